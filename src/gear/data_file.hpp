@@ -1,0 +1,19 @@
+// The gear data file (*.gr): keyword lines read into GearParameters, and the ten-line layout
+// the dialog writes.
+#pragma once
+
+#include "gear/records.hpp"
+
+namespace gear {
+
+// Reads the file named by GearParameters.data_file into GearParameters. Returns 0 when the file
+// was opened and read to its end (unknown keywords included), -1 when it could not be opened;
+// it shows no message for -1.
+[[nodiscard]] int read_gear_data_file();
+
+// Writes a data file from `values` under the dialog's data-file name, or under the design-file
+// name (extension replaced) when the data-file name is empty. Problems are shown in an error box.
+void write_gear_data_file(const GearParameterRecord& values, const char* data_name,
+                          const char* dsn_name);
+
+}  // namespace gear

@@ -1,0 +1,71 @@
+// The module-wide records: the gear parameters, the run state, the tooth proportions and the
+// math constants. They live from the loading of the module to its unloading; nothing resets them
+// at the start of a call, so a second call starts from what the first one left.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace gear {
+
+// File names are held in 100-byte buffers: 99 characters and the terminator.
+inline constexpr int file_name_size = 100;
+
+struct GearParameterRecord {
+    double diametral_pitch;     // teeth per unit of pitch diameter
+    double fillet_radius;       // tip fillet, drawing units
+    double base_fillet_radius;  // base fillet, drawing units
+    double backlash;            // drawing units, measured on the pitch circle
+    double pressure_angle;      // degrees
+    std::int32_t num_teeth;
+    std::int32_t shaved;  // 0 or 1
+    char data_file[file_name_size];
+    char dsn_file[file_name_size];
+    std::int32_t whole_gear;  // 0 or 1
+    std::int32_t layer;       // used as an unsigned byte; 0 writes no layer-name record
+    std::int32_t color;       // colour index 0 to 15
+};
+
+struct RunStateRecord {
+    void* host_window;     // parent of the gear dialog
+    std::FILE* dsn_stream;  // the design file being written
+    std::int32_t data_file_line;  // line reached by the data-file reader
+    char option_word[file_name_size];  // value of the option being handled
+    std::int32_t option_slot;          // first out-value of the option fetch; nothing reads it
+};
+
+struct ToothProportionRecord {
+    double pitch_radius;       // P / 2
+    double outside_radius;     // P / 2 + A
+    double base_radius;        // B / 2 + C: where the involute starts
+    double base_clearance;     // C: from the root circle up to the base circle
+    double tip_fillet_radius;  // copy of fillet_radius
+    std::int32_t tooth_count;  // copy of num_teeth
+};
+
+struct MathConstants {
+    double pi;
+    double two_pi;
+    double half_pi;
+    double deg_per_rad;
+    double tolerance;       // 1.0e-8, the common small tolerance
+    double fine_tolerance;  // 1.0e-16
+    float single_tolerance;  // 1.0e-6 held in single precision
+};
+
+// The records, with their initial values at load (see records.cpp).
+extern GearParameterRecord GearParameters;
+extern RunStateRecord run_state;
+extern ToothProportionRecord ToothProportions;
+extern MathConstants math;
+
+// Sets the math constants; done at the start of every run.
+void set_math_constants();
+
+// Copies at most 99 characters of `text` and the terminator into a 100-byte name buffer.
+void copy_file_name(char (&buffer)[file_name_size], const char* text);
+
+// Test-only: puts every module-wide record back to its value at load, as a fresh module has it.
+void reset_module_state_for_testing();
+
+}  // namespace gear

@@ -1,0 +1,15 @@
+// The tooth driver: one tooth's outline from ToothProportions, mirrored and turned round the
+// gear into the design file.
+#pragma once
+
+namespace gear {
+
+// Checks that the parameters and proportions of the run can make a tooth at all (tooth count,
+// radii in order, fillets that fit); returns 0, or -1 after telling the user why not.
+[[nodiscard]] int validate_tooth_geometry();
+
+// Writes the optional layer-name record and the gear's entity records to run_state.dsn_stream.
+// Returns 0; -1 only when the gear could not be completed.
+int generate_gear();
+
+}  // namespace gear
