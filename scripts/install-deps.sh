@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and the optional tools need. Safe to run
+# again: packages already present are left alone. Set COGMAKER_SKIP_DEPS=1 to skip.
+set -euo pipefail
+
+[[ "${COGMAKER_SKIP_DEPS:-0}" == 1 ]] && exit 0
+
+packages=(
+  # build and test
+  cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+  clang-format pkg-config
+  # the real dialog window, the design-file pictures, and the tools the tests use to check them
+  libfltk1.3-dev libcairo2-dev xvfb xdotool x11-apps imagemagick librsvg2-bin python3-ezdxf
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "install-deps: need root or sudo for: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

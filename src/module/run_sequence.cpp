@@ -1,0 +1,150 @@
+// The run sequence of one call of the module, the design-file opener, and the entry's abort
+// frame: a run aborted deep inside (gear.cfg cannot be opened) unwinds to cogmaker_entry, which
+// closes every stream and says "Translation Aborted".
+#include "module/run_sequence.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "gear/abort.hpp"
+#include "gear/configuration.hpp"
+#include "gear/data_file.hpp"
+#include "gear/records.hpp"
+#include "gear/tooth.hpp"
+#include "host/host.hpp"
+#include "module/gear_dialog.hpp"
+#include "module/options.hpp"
+
+namespace gear {
+
+namespace {
+
+constexpr const char* program_title =
+    "COGMAKER - Generate a DSN File with the specified gear parameters.";
+constexpr const char* program_version = "Version 4.00";
+constexpr const char* program_notice =
+    "Involute spur gears with tooth proportions from gear.cfg.";
+constexpr const char* operation_title = "Gear generation";
+
+// Ends the design file of a run: keeps it when everything was written, else throws away what
+// was written so that the user's previous file (if any) stays as it was. Returns the status.
+int finish_design_file(int status) {
+    std::FILE* stream = run_state.dsn_stream;
+    run_state.dsn_stream = nullptr;
+    if (stream == nullptr) return status;
+    if (status != 0) {
+        host::discard_host_file(stream);
+        return status;
+    }
+    if (host::close_host_file(stream) != 0) {
+        const int error = errno;
+        host::message_printf("Unable to write the design file %s: %s", GearParameters.dsn_file,
+                             std::strerror(error));
+        return -1;
+    }
+    return 0;
+}
+
+// The header and the gear, once the configuration step has succeeded. A gear the proportions
+// cannot make, or a design file that could not be written in full, fails the run.
+int write_gear() {
+    if (validate_tooth_geometry() != 0) return -1;
+    int status = host::write_design_header("", "", "Cogmaker", program_version,
+                                           run_state.dsn_stream);
+    if (generate_gear() != 0) status = -1;
+    if (status == 0 && std::ferror(run_state.dsn_stream)) status = -1;
+    if (status != 0) {
+        host::message_printf("Unable to write the design file %s: %s", GearParameters.dsn_file,
+                             std::strerror(errno));
+    }
+    return status;
+}
+
+}  // namespace
+
+int open_design_file() {
+    char name[file_name_size];
+    char opened[file_name_size] = {};
+    int flags = 0;
+    if (GearParameters.dsn_file[0] == '\0') {
+        copy_file_name(name, GearParameters.data_file);
+        flags = 3;
+    } else {
+        copy_file_name(name, GearParameters.dsn_file);
+    }
+    if (host::open_host_file(&run_state.dsn_stream, opened, name, "DSNPath", "dsn", "wb",
+                             flags) != 0) {
+        run_state.dsn_stream = nullptr;
+        host::report_host_file_error(name);
+        return -1;
+    }
+    copy_file_name(GearParameters.dsn_file, opened);
+    return 0;
+}
+
+void run_sequence(int argc, char** argv) {
+    host::init_host_env(argv[0]);
+    set_math_constants();
+
+    int show_dialog = 1;
+    if (argv[1][0] != '\0') show_dialog = read_options(argc, argv);
+
+    if (GearParameters.data_file[0] != '\0' && read_gear_data_file() != 0) {
+        host::show_error_box("Error reading input data file", "Error");
+    }
+
+    if (show_dialog == 1 && run_gear_dialog(run_state.host_window) == dialog_cancelled) return;
+
+    host::create_message_window();
+    host::notice_printf("%s %s\n%s \n", program_title, program_version, program_notice);
+
+    int status = open_design_file();
+    if (status == 0) status = read_configuration();
+    if (status == 0) status = write_gear();
+    status = finish_design_file(status);
+
+    host::post_end_message(status, operation_title, GearParameters.dsn_file);
+    host::close_host_files();
+}
+
+int cogmaker_entry(char** argv, void* host_window) {
+    // The host always hands over two texts; a missing one is taken as empty rather than read.
+    static char empty_text[] = "";
+    char* texts[2] = {empty_text, empty_text};
+    if (argv != nullptr) {
+        if (argv[0] != nullptr) texts[0] = argv[0];
+        if (argv[1] != nullptr) texts[1] = argv[1];
+    }
+
+    run_state.host_window = host_window;
+    try {
+        run_sequence(2, texts);
+    } catch (const RunAborted&) {
+        run_state.dsn_stream = nullptr;
+        host::close_host_files();
+        host::message_printf("Translation Aborted");
+    } catch (...) {
+        // Nothing may unwind into the host. What went wrong is said, and the run is reported as
+        // failed so the host never takes it for a success.
+        std::string what = "unknown error";
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+        }
+        try {
+            run_state.dsn_stream = nullptr;
+            host::close_host_files();
+            host::message_printf("Gear generation stopped on an internal error: %s",
+                                 what.c_str());
+            host::post_end_message(-1, operation_title, GearParameters.dsn_file);
+        } catch (...) {
+        }
+    }
+    return 1;
+}
+
+}  // namespace gear
