@@ -1,0 +1,43 @@
+// The option text of a run, as the host's option scanner splits it: the first plain word names
+// the data file, every later one the design file, and -D asks for the dialog after all.
+#include "module/options.hpp"
+
+#include <string>
+
+#include "gear/records.hpp"
+#include "host/host.hpp"
+
+namespace gear {
+
+int read_options(int argc, char** argv) {
+    if (argc < 2) return -1;
+    host::init_host_env(argv[0]);
+
+    bool plain_word_seen = false;
+    int show_dialog = 0;
+    int option;
+    while ((option = host::get_option(argc, argv, "s:i:D$")) != -1) {
+        const char* text = nullptr;
+        host::fetch_option_values(&run_state.option_slot, &text);
+        copy_file_name(run_state.option_word, text != nullptr ? text : "");
+
+        if (option == '$') {
+            if (!plain_word_seen) {
+                copy_file_name(GearParameters.data_file, run_state.option_word);
+                plain_word_seen = true;
+            } else {
+                copy_file_name(GearParameters.dsn_file, run_state.option_word);
+            }
+        } else if (option == 'D') {
+            show_dialog = 1;
+        } else {
+            // The letter is text, not a format: a '%' typed as an option must come out as itself.
+            std::string line = "Unknown flag ";
+            line += static_cast<char>(option);
+            host::message_printf("%s", line.c_str());
+        }
+    }
+    return show_dialog;
+}
+
+}  // namespace gear
