@@ -1,6 +1,7 @@
 // The pluggable front ends of the host services: where message-window lines, boxes, the
-// end-of-run report and file-name prompts go. The console front end writes to stderr; the
-// recording front end keeps every event in order for tests; a GUI front end shows real windows.
+// end-of-run report and file-name prompts go. The console front end writes message lines, the
+// banner and the end-of-run report to stdout and boxes to stderr; the recording front end keeps
+// every event in order for tests; a GUI front end shows real windows.
 #pragma once
 
 #include <deque>
@@ -16,11 +17,11 @@ struct FilePrompt {
     std::string path_key;
     std::vector<std::string> filter;  // description, pattern, description, pattern, ...
     int mode = 0;                     // 1 open, 2 save
-    std::string initial_name;
+    std::string initial_name;         // what the name buffer held when the prompt was asked
 };
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     virtual void message_window_created() = 0;
     virtual void message_line(const std::string& text) = 0;  // one message_printf
@@ -39,7 +40,7 @@ FrontEnd& front_end();
 void set_front_end(FrontEnd* front_end);  // nullptr restores the console front end
 
 class ConsoleFrontEnd : public FrontEnd { /* defined in console_front_end.cpp */
-public:
+  public:
     void message_window_created() override;
     void message_line(const std::string& text) override;
     void notice_line(const std::string& text) override;
@@ -52,7 +53,7 @@ public:
 
 // Keeps every event, in order, for tests; answers file prompts from a script.
 class RecordingFrontEnd : public FrontEnd {
-public:
+  public:
     enum class Kind { window, line, notice, box, report, enable, open, prompt };
     struct Event {
         Kind kind;
@@ -75,24 +76,24 @@ public:
     void script_prompt(std::optional<std::string> answer);
 
     std::vector<Event> events;
-    std::vector<Event> boxes() const;    // the box events alone
+    std::vector<Event> boxes() const;        // the box events alone
     std::vector<std::string> lines() const;  // message_printf lines alone
-    std::vector<Event> reports() const;  // end-of-run reports alone
+    std::vector<Event> reports() const;      // end-of-run reports alone
     void clear();
 
-private:
+  private:
     std::deque<std::optional<std::string>> prompt_answers_;
 };
 
 // RAII: installs a front end for a scope and restores the previous one.
 class ScopedFrontEnd {
-public:
+  public:
     explicit ScopedFrontEnd(FrontEnd& front_end);
     ~ScopedFrontEnd();
     ScopedFrontEnd(const ScopedFrontEnd&) = delete;
     ScopedFrontEnd& operator=(const ScopedFrontEnd&) = delete;
 
-private:
+  private:
     FrontEnd* previous_;
 };
 

@@ -46,7 +46,11 @@ void fetch_option_values(int* slot, const char** text);
 //    (see last_open_error) instead of being cut.
 //  - Write modes ("w...") open a temporary file in the target's directory; close_host_file
 //    renames it over the target only when everything was written, so a failed run never leaves
-//    a truncated or emptied file under the user's name.
+//    a truncated or emptied file under the user's name. The new file gets the permissions of
+//    the file it replaces, else those of a plain new file. Other modes ("r", "a", "r+") open
+//    the file itself; a 't' in the mode is dropped.
+//  - On failure errno says why (ENAMETOOLONG for a name over 99 characters) and name_out still
+//    holds the completed name (at most 99 characters of it) for the message.
 // Every stream opened here is tracked until close_host_file, discard_host_file or
 // close_host_files; the host's standard streams are never touched.
 int open_host_file(std::FILE** stream, char name_out[100], const char* name, const char* path_key,
@@ -79,8 +83,8 @@ std::string host_file_target(std::FILE* stream);
 // ---------------------------------------------------------------------------------------------
 // Design file header: magic, format version, producer name and version and the two texts (see
 // docs/dsn-format.md). Returns 0, or -1 when the stream reported a write error.
-int write_design_header(const char* text1, const char* text2, const char* name,
-                        const char* version, std::FILE* stream);
+int write_design_header(const char* text1, const char* text2, const char* name, const char* version,
+                        std::FILE* stream);
 
 // The end-of-run report: status 0 success, -1 failure; the operation title and the design file.
 void post_end_message(int status, const char* title, const char* file);
@@ -107,11 +111,12 @@ void enable_host_window();
 // ---------------------------------------------------------------------------------------------
 // File-name library of the dialog.
 // Asks the user for a file name. `filter` is pairs of texts (a description and a pattern) ended
-// by an empty text. mode 1: a file to open (must exist); mode 2: a file to save. On a choice,
-// copies the name into `name` (at most `name_size` - 1 characters) and returns 0; returns
-// non-zero when the prompt is dismissed.
-int prompt_file_name(const char* path_key, const char* filter, char* name, int name_size,
-                     int mode, int value, void* parent_window);
+// by an empty text. mode 1: a file to open (must exist); mode 2: a file to save. `name` holds a
+// terminated text on entry (the initial name, may be empty). On a choice, copies the name into
+// `name` and returns 0; returns non-zero when the prompt is dismissed, and also after an error
+// box when the chosen name is longer than `name_size` - 1 characters (it is never cut).
+int prompt_file_name(const char* path_key, const char* filter, char* name, int name_size, int mode,
+                     int value, void* parent_window);
 
 // Whether a text names a file: non-zero when it holds anything but blanks and tabs.
 int file_name_given(const std::string& name);
