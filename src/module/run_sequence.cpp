@@ -24,8 +24,7 @@ namespace {
 constexpr const char* program_title =
     "COGMAKER - Generate a DSN File with the specified gear parameters.";
 constexpr const char* program_version = "Version 4.00";
-constexpr const char* program_notice =
-    "Involute spur gears with tooth proportions from gear.cfg.";
+constexpr const char* program_notice = "Involute spur gears with tooth proportions from gear.cfg.";
 constexpr const char* operation_title = "Gear generation";
 
 // Ends the design file of a run: keeps it when everything was written, else throws away what
@@ -51,8 +50,8 @@ int finish_design_file(int status) {
 // cannot make, or a design file that could not be written in full, fails the run.
 int write_gear() {
     if (validate_tooth_geometry() != 0) return -1;
-    int status = host::write_design_header("", "", "Cogmaker", program_version,
-                                           run_state.dsn_stream);
+    int status =
+        host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream);
     if (generate_gear() != 0) status = -1;
     if (status == 0 && std::ferror(run_state.dsn_stream)) status = -1;
     if (status != 0) {
@@ -74,8 +73,8 @@ int open_design_file() {
     } else {
         copy_file_name(name, GearParameters.dsn_file);
     }
-    if (host::open_host_file(&run_state.dsn_stream, opened, name, "DSNPath", "dsn", "wb",
-                             flags) != 0) {
+    if (host::open_host_file(&run_state.dsn_stream, opened, name, "DSNPath", "dsn", "wb", flags) !=
+        0) {
         run_state.dsn_stream = nullptr;
         host::report_host_file_error(name);
         return -1;
@@ -138,8 +137,7 @@ int cogmaker_entry(char** argv, void* host_window) {
         try {
             run_state.dsn_stream = nullptr;
             host::close_host_files();
-            host::message_printf("Gear generation stopped on an internal error: %s",
-                                 what.c_str());
+            host::message_printf("Gear generation stopped on an internal error: %s", what.c_str());
             host::post_end_message(-1, operation_title, GearParameters.dsn_file);
         } catch (...) {
         }

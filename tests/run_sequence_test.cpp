@@ -1,0 +1,173 @@
+// The run sequence as the host sees it: banner, end-of-run report, the abort path, the cancel
+// path, and what is left on disk by runs that fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gear/records.hpp"
+#include "module/run_sequence.hpp"
+#include "support.hpp"
+
+namespace {
+
+using host::RecordingFrontEnd;
+using Kind = RecordingFrontEnd::Kind;
+using test_support::read_bytes;
+using test_support::read_text;
+using test_support::write_text;
+
+constexpr const char* default_gear =
+    "Color             \t13\n"
+    "Layer             \t0\n"
+    "Num_teeth         \t20\n"
+    "Diametral_Pitch   \t2.000000\n"
+    "Fillet_Radius     \t0.050000\n"
+    "Base_Fillet_Radius\t0.050000\n"
+    "Backlash          \t0.000000\n"
+    "Pressure_Angle    \t20.000000\n"
+    "Shaved\n"
+    "Whole_Gear\n";
+
+class RunSequence : public test_support::ModuleFixture {
+  protected:
+    int run(const std::string& option_text, bool with_shipped_data = true) {
+        std::string env = environment(with_shipped_data);
+        std::string options = option_text;
+        char* argv[2] = {env.data(), options.data()};
+        return gear::cogmaker_entry(argv, &window_);
+    }
+
+    bool has(Kind kind) const {
+        return std::any_of(recorded.events.begin(), recorded.events.end(),
+                           [kind](const auto& e) { return e.kind == kind; });
+    }
+
+    int window_ = 0;
+};
+
+TEST_F(RunSequence, DataFileRunPrintsBannerWritesGearAndReportsSuccess) {
+    write_text(dir.file("gear1.gr"), default_gear);
+
+    EXPECT_EQ(run("gear1.gr"), 1);
+
+    std::vector<std::string> notices;
+    for (const auto& e : recorded.events)
+        if (e.kind == Kind::notice) notices.push_back(e.text);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0],
+              "COGMAKER - Generate a DSN File with the specified gear parameters. Version 4.00\n"
+              "Involute spur gears with tooth proportions from gear.cfg. \n");
+
+    // The message window comes before the banner, and the report is the last event.
+    ASSERT_FALSE(recorded.events.empty());
+    auto window = std::find_if(recorded.events.begin(), recorded.events.end(),
+                               [](const auto& e) { return e.kind == Kind::window; });
+    auto notice = std::find_if(recorded.events.begin(), recorded.events.end(),
+                               [](const auto& e) { return e.kind == Kind::notice; });
+    EXPECT_LT(window, notice);
+    const auto reports = recorded.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, 0);
+    EXPECT_EQ(reports[0].caption, "Gear generation");
+    EXPECT_EQ(reports[0].text, "gear1.dsn");  // named after the data file
+    EXPECT_EQ(recorded.events.back().kind, Kind::report);
+
+    const auto bytes = read_bytes(dir.path() / "gear1.dsn");
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "CMKDSN");
+}
+
+TEST_F(RunSequence, MissingGearCfgAbortsWithoutReportAndKeepsThePreviousDesignFile) {
+    write_text(dir.file("gear1.gr"), default_gear);
+    write_text(dir.file("gear1.dsn"), "previous design");
+
+    EXPECT_EQ(run("gear1.gr", /*with_shipped_data=*/false), 1);
+
+    const auto lines = recorded.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Unable to open gear.cfg file.  Exiting.");
+    EXPECT_EQ(lines.back(), "Translation Aborted");
+    EXPECT_FALSE(has(Kind::report));
+    // The design file was opened before gear.cfg was looked for; an aborted run keeps nothing
+    // of it, so the user's previous file is still there.
+    EXPECT_EQ(read_text(dir.path() / "gear1.dsn"), "previous design");
+    EXPECT_EQ(gear::run_state.dsn_stream, nullptr);
+}
+
+TEST_F(RunSequence, EmptyOptionTextWithoutDisplayEndsAsCancelWithoutTrace) {
+    EXPECT_EQ(run(""), 1);
+    EXPECT_FALSE(has(Kind::window));
+    EXPECT_FALSE(has(Kind::report));
+    EXPECT_FALSE(has(Kind::open));
+}
+
+TEST_F(RunSequence, UnreadableDataFileIsReportedAndTheRunGoesOn) {
+    EXPECT_EQ(run("missing.gr out.dsn"), 1);
+
+    const auto boxes = recorded.boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].text, "Error reading input data file");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    const auto reports = recorded.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, 0);  // the default gear of a fresh module
+    EXPECT_EQ(reports[0].text, "out.dsn");
+}
+
+TEST_F(RunSequence, FailedConfigurationReportsFailureAndLeavesNoDesignFile) {
+    // A gear.cfg without any definition for this gear fails the configuration step.
+    write_text(dir.file("gear.cfg"), "; nothing here\n");
+    write_text(dir.file("gear1.gr"), default_gear);
+
+    EXPECT_EQ(run("gear1.gr", /*with_shipped_data=*/false), 1);
+
+    const auto reports = recorded.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, -1);
+    EXPECT_FALSE(test_support::fs::exists(dir.path() / "gear1.dsn"));
+}
+
+TEST_F(RunSequence, DesignFileThatCannotBeOpenedReportsFailure) {
+    write_text(dir.file("gear1.gr"), default_gear);
+
+    EXPECT_EQ(run("gear1.gr no-such-folder/out.dsn"), 1);
+
+    const auto reports = recorded.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, -1);
+    EXPECT_FALSE(recorded.boxes().empty());  // the host said why
+}
+
+TEST_F(RunSequence, WriteErrorOnTheDesignFileIsAFailureAndKeepsThePreviousFile) {
+    write_text(dir.file("gear1.gr"), default_gear);
+    write_text(dir.file("gear1.dsn"), "previous design");
+    host::faults::fail_writes_after(100);  // the disk fills up after 100 bytes
+
+    EXPECT_EQ(run("gear1.gr"), 1);
+
+    const auto reports = recorded.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, -1);
+    EXPECT_EQ(read_text(dir.path() / "gear1.dsn"), "previous design");
+}
+
+TEST_F(RunSequence, ValuesOfOneCallAreTheStartOfTheNext) {
+    std::string gear = default_gear;
+    gear.replace(gear.find("\t20\n"), 4, "\t12\n");
+    write_text(dir.file("twelve.gr"), gear);
+    run("twelve.gr a.dsn");
+    ASSERT_EQ(gear::GearParameters.num_teeth, 12);
+
+    // The second call names only the design file: data_file still names twelve.gr, which is
+    // read again before the run.
+    test_support::fs::remove(dir.path() / "twelve.gr");
+    recorded.clear();
+    run("-D");  // the dialog is asked for; without a display it ends the run as Cancel
+    EXPECT_EQ(recorded.boxes().front().text, "Error reading input data file");
+    EXPECT_EQ(gear::GearParameters.num_teeth, 12);
+    EXPECT_STREQ(gear::GearParameters.dsn_file, "a.dsn");
+}
+
+}  // namespace
