@@ -1,0 +1,252 @@
+// The gear data file (*.gr): a short text file of keyword lines that keeps one gear's parameters.
+// The reader takes any bytes, line piece by line piece, and sets only the fields the file names;
+// the writer puts out the ten-line layout that the reader reads back.
+#include "gear/data_file.hpp"
+
+#include <locale.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/host.hpp"
+
+namespace gear {
+
+namespace {
+
+// A line is read in pieces of at most this many characters, its newline included; a longer
+// line goes on as the next piece, with its own line number.
+constexpr int piece_size = 130;
+
+// Numbers are read and written with a '.' whatever locale the host process runs in.
+locale_t c_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// Makes the calling thread's printf family use the C locale for the life of the object.
+class CLocaleScope {
+  public:
+    CLocaleScope() : previous_(c_locale() != nullptr ? uselocale(c_locale()) : nullptr) {}
+    ~CLocaleScope() {
+        if (previous_ != nullptr) uselocale(previous_);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+  private:
+    locale_t previous_;
+};
+
+double read_number(const char* text, const char** end) {
+    char* stop = nullptr;
+    double value = 0.0;
+    if (c_locale() != nullptr) {
+        value = strtod_l(text, &stop, c_locale());
+    } else {
+        value = std::strtod(text, &stop);
+    }
+    *end = stop;
+    return value;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool is_keyword_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool same_keyword(std::string_view read, std::string_view keyword) {
+    if (read.size() != keyword.size()) return false;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        char c = read[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != keyword[i]) return false;
+    }
+    return true;
+}
+
+enum class Store { integer, real, flag };
+
+struct Keyword {
+    std::string_view name;  // upper case
+    Store store;
+    std::int32_t GearParameterRecord::*integer;
+    double GearParameterRecord::*real;
+};
+
+constexpr Keyword keywords[] = {
+    {"COLOR", Store::integer, &GearParameterRecord::color, nullptr},
+    {"LAYER", Store::integer, &GearParameterRecord::layer, nullptr},
+    {"NUM_TEETH", Store::integer, &GearParameterRecord::num_teeth, nullptr},
+    {"DIAMETRAL_PITCH", Store::real, nullptr, &GearParameterRecord::diametral_pitch},
+    {"FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::fillet_radius},
+    {"BASE_FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::base_fillet_radius},
+    {"BACKLASH", Store::real, nullptr, &GearParameterRecord::backlash},
+    {"PRESSURE_ANGLE", Store::real, nullptr, &GearParameterRecord::pressure_angle},
+    {"SHAVED", Store::flag, &GearParameterRecord::shaved, nullptr},
+    {"WHOLE_GEAR", Store::flag, &GearParameterRecord::whole_gear, nullptr},
+};
+
+// Reads the next piece of a line: at most piece_size characters, up to and including a newline.
+// Returns false at the end of the file (or on a read error, which `failed` then tells). The piece
+// is terminated; a NUL byte inside it ends what the parser sees of it, as with any C text.
+bool read_piece(std::FILE* stream, char (&piece)[piece_size + 1], bool& failed) {
+    int length = 0;
+    while (length < piece_size) {
+        const int c = std::getc(stream);
+        if (c == EOF) break;
+        piece[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    piece[length] = '\0';
+    failed = std::ferror(stream) != 0;
+    return length > 0 && !failed;
+}
+
+// "%s" and "%d" filled into a message; built in full whatever the length of the text.
+std::string line_message(std::string_view before, std::string_view text, std::string_view after,
+                         std::int32_t line) {
+    std::string message;
+    message.append(before).append(text).append(after).append(std::to_string(line)).append("\n");
+    return message;
+}
+
+// Stores the number of an integer field, truncated toward zero. A number whose whole part does
+// not fit a 32-bit integer (or no number at all: nan, inf) has no such value: the field keeps
+// what it held and the user is told which line holds it.
+void store_integer(std::int32_t& field, double value, std::string_view keyword,
+                   std::string_view value_text) {
+    if (std::isnan(value) || value <= -2147483649.0 || value >= 2147483648.0) {
+        std::string message = "Value '";
+        message.append(value_text).append("' of '").append(keyword);
+        message.append("' is not a whole number within range at line no. ");
+        message.append(std::to_string(run_state.data_file_line)).append("\n");
+        host::show_error_box(message.c_str(), "Data file error");
+        return;
+    }
+    field = static_cast<std::int32_t>(value);
+}
+
+void parse_piece(const char* piece) {
+    const char* start = piece;
+    while (is_blank(*start)) ++start;
+    const char* stop = start;
+    while (is_keyword_char(*stop)) ++stop;
+    if (stop == start) return;  // empty, blank, or a comment line that starts with a digit or mark
+    const std::string_view keyword(start, static_cast<std::size_t>(stop - start));
+
+    for (const Keyword& known : keywords) {
+        if (!same_keyword(keyword, known.name)) continue;
+        if (known.store == Store::flag) {
+            // A flag is only ever set; whatever follows it on the line is ignored.
+            GearParameters.*known.integer = 1;
+            return;
+        }
+        const char* end = nullptr;
+        const double value = read_number(stop, &end);  // 0 when no number can be read
+        if (known.store == Store::real) {
+            GearParameters.*known.real = value;
+        } else {
+            const char* number = stop;
+            while (is_blank(*number)) ++number;
+            const std::string_view value_text(
+                number, end > number ? static_cast<std::size_t>(end - number) : 0);
+            store_integer(GearParameters.*known.integer, value, keyword, value_text);
+        }
+        return;
+    }
+
+    const std::string message =
+        line_message("Unknown line type '", keyword, "' at line no. ", run_state.data_file_line);
+    host::show_error_box(message.c_str(), "Data file error");
+}
+
+}  // namespace
+
+int read_gear_data_file() {
+    std::FILE* stream = nullptr;
+    char opened[file_name_size] = {};
+    if (host::open_host_file(&stream, opened, GearParameters.data_file, "DSNPath", "gr", "rt", 0) !=
+            0 ||
+        stream == nullptr) {
+        return -1;
+    }
+
+    run_state.data_file_line = 0;
+    char piece[piece_size + 1];
+    bool failed = false;
+    while (read_piece(stream, piece, failed)) {
+        ++run_state.data_file_line;
+        parse_piece(piece);
+    }
+    host::close_host_file(stream);
+    // A file that could not be read to its end (a folder, a device error) is a failed read, not
+    // a file without lines; what was read before the error stays in force.
+    return failed ? -1 : 0;
+}
+
+void write_gear_data_file(const GearParameterRecord& values, const char* data_name,
+                          const char* dsn_name) {
+    const bool by_data_name = data_name != nullptr && data_name[0] != '\0';
+    const char* name = by_data_name ? data_name : (dsn_name != nullptr ? dsn_name : "");
+    const int flags = by_data_name ? 0 : 3;
+
+    std::FILE* stream = nullptr;
+    char opened[file_name_size];
+    copy_file_name(opened, name);
+    if (host::open_host_file(&stream, opened, name, "DSNPath", "gr", "wt", flags) != 0 ||
+        stream == nullptr) {
+        const int error = errno;
+        std::string reason = host::last_open_error();
+        if (reason.empty()) reason = std::strerror(error);
+        // The name as opened, unless it did not fit the name buffer: then the one asked for, in
+        // full.
+        const bool cut = std::strlen(opened) >= file_name_size - 1 || opened[0] == '\0';
+        std::string message = "Error opening ";
+        message.append(cut ? name : opened).append(": ").append(reason).append("\n");
+        host::show_error_box(message.c_str(), "File Open Error");
+        return;
+    }
+
+    int error = 0;
+    {
+        const CLocaleScope c_numbers;
+        auto put = [&](int written) {
+            if (written < 0 && error == 0) error = errno != 0 ? errno : EIO;
+        };
+        errno = 0;
+        put(std::fprintf(stream, "Color             \t%d\n", static_cast<int>(values.color)));
+        put(std::fprintf(stream, "Layer             \t%d\n", static_cast<int>(values.layer)));
+        put(std::fprintf(stream, "Num_teeth         \t%d\n", static_cast<int>(values.num_teeth)));
+        put(std::fprintf(stream, "Diametral_pitch   \t%f\n", values.diametral_pitch));
+        put(std::fprintf(stream, "Fillet_radius     \t%f\n", values.fillet_radius));
+        put(std::fprintf(stream, "Base_fillet_radius\t%f\n", values.base_fillet_radius));
+        put(std::fprintf(stream, "Backlash          \t%f\n", values.backlash));
+        put(std::fprintf(stream, "Pressure_angle        %f\n", values.pressure_angle));
+        if (values.shaved == 1) put(std::fprintf(stream, "Shaved\n"));
+        if (values.whole_gear == 1) put(std::fprintf(stream, "Whole_gear\n"));
+    }
+
+    if (error != 0) {
+        host::discard_host_file(stream);
+    } else if (host::close_host_file(stream) != 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (error != 0) {
+        // The file under that name, if there was one, is left as it was.
+        std::string message = "Error writing ";
+        message.append(opened).append(": ").append(std::strerror(error)).append("\n");
+        host::show_error_box(message.c_str(), "Data file error");
+    }
+}
+
+}  // namespace gear

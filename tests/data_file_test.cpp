@@ -1,0 +1,469 @@
+// The gear data file: what a line sets, how lines are cut and counted, the messages of the
+// reader, the exact layout of the writer, and what happens when a file cannot be opened or
+// written.
+#include "gear/data_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gear/records.hpp"
+#include "support.hpp"
+
+namespace {
+
+using gear::GearParameters;
+using host::RecordingFrontEnd;
+using test_support::read_text;
+using test_support::source_path;
+using test_support::write_text;
+
+// The default gear of a fresh module, as the writer puts it out.
+const std::string default_gear_text =
+    "Color             \t13\n"
+    "Layer             \t0\n"
+    "Num_teeth         \t20\n"
+    "Diametral_pitch   \t2.000000\n"
+    "Fillet_radius     \t0.050000\n"
+    "Base_fillet_radius\t0.050000\n"
+    "Backlash          \t0.000000\n"
+    "Pressure_angle        20.000000\n"
+    "Shaved\n"
+    "Whole_gear\n";
+
+class DataFile : public test_support::ModuleFixture {
+  protected:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        env_ = environment(/*with_shipped_data=*/false);
+        host::init_host_env(env_.c_str());
+    }
+
+    // Writes `content` as a data file in the test folder and reads it into GearParameters.
+    int read(const std::string& content, const std::string& name = "test.gr") {
+        write_text(dir.path() / name, content);
+        gear::copy_file_name(GearParameters.data_file, name.c_str());
+        return gear::read_gear_data_file();
+    }
+
+    std::vector<std::string> box_texts(const std::string& caption) const {
+        std::vector<std::string> texts;
+        for (const auto& box : recorded.boxes()) {
+            EXPECT_EQ(box.caption, caption);
+            texts.push_back(box.text);
+        }
+        return texts;
+    }
+
+    std::string env_;
+};
+
+// One line and the field it must leave behind. Fields start from the fresh module's values,
+// with both flags cleared so that a flag line shows.
+struct LineCase {
+    const char* line;
+    double expected;
+    double gear::GearParameterRecord::*real = nullptr;
+    std::int32_t gear::GearParameterRecord::*integer = nullptr;
+};
+
+TEST_F(DataFile, EachLineSetsItsFieldByTheKeywordAndNumberRules) {
+    using R = gear::GearParameterRecord;
+    const LineCase cases[] = {
+        {"COLOR 3.9\n", 3, nullptr, &R::color},            // truncated toward zero
+        {"NUM_TEETH -2.5\n", -2, nullptr, &R::num_teeth},  // toward zero, not down
+        {"color 7\n", 7, nullptr, &R::color},              // case does not count
+        {"cOlOr\t8\n", 8, nullptr, &R::color},
+        {"COLOR13\n", 13, nullptr, &R::color},       // the keyword ends at the digit
+        {"   \t LAYER 9\n", 9, nullptr, &R::layer},  // white space before the keyword
+        {"LAYER = 5\n", 0, nullptr, &R::layer},      // no number after the keyword
+        {"LAYER  \t 5\n", 5, nullptr, &R::layer},    // blanks and a tab before it
+        {"LAYER\n", 0, nullptr, &R::layer},
+        {"Layer 6 and more words\n", 6, nullptr, &R::layer},
+        {"NUM_TEETH 30\r\n", 30, nullptr, &R::num_teeth},  // a line ended by CR LF
+        {"NUM_TEETH 2147483647.9\n", 2147483647, nullptr, &R::num_teeth},
+        {"NUM_TEETH -2147483648.9\n", -2147483648.0, nullptr, &R::num_teeth},
+        {"DIAMETRAL_PITCH 2,5\n", 2.0, &R::diametral_pitch},  // the rest of the line ignored
+        {"Diametral_Pitch 1.25e1\n", 12.5, &R::diametral_pitch},
+        {"DIAMETRAL_PITCH 0x1.8p1\n", 3.0, &R::diametral_pitch},  // strtod reads hex reals
+        {"FILLET_RADIUS .0625\n", 0.0625, &R::fillet_radius},
+        {"BASE_FILLET_RADIUS +0.03\n", 0.03, &R::base_fillet_radius},
+        {"BACKLASH -0.001\n", -0.001, &R::backlash},  // no range checks
+        {"BACKLASH 1e400\n", HUGE_VAL, &R::backlash},
+        {"PRESSURE_ANGLE 14.5", 14.5, &R::pressure_angle},  // no newline at the end
+        {"PRESSURE_ANGLE\n", 0.0, &R::pressure_angle},
+        {"SHAVED\n", 1, nullptr, &R::shaved},
+        {"SHAVED 0\n", 1, nullptr, &R::shaved},  // a flag is set whatever follows
+        {"whole_gear no\n", 1, nullptr, &R::whole_gear},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        gear::reset_module_state_for_testing();
+        GearParameters.shaved = 0;
+        GearParameters.whole_gear = 0;
+        recorded.clear();
+        ASSERT_EQ(read(c.line), 0);
+        if (c.real != nullptr) {
+            EXPECT_EQ(GearParameters.*c.real, c.expected);
+        } else {
+            EXPECT_EQ(GearParameters.*c.integer, static_cast<std::int32_t>(c.expected));
+        }
+        EXPECT_TRUE(recorded.boxes().empty());
+    }
+}
+
+TEST_F(DataFile, NanIsStoredAsReadInARealField) {
+    ASSERT_EQ(read("FILLET_RADIUS nan\nBACKLASH -inf\n"), 0);
+    EXPECT_TRUE(std::isnan(GearParameters.fillet_radius));
+    EXPECT_EQ(GearParameters.backlash, -HUGE_VAL);
+    EXPECT_TRUE(recorded.boxes().empty());
+}
+
+TEST_F(DataFile, OnlyTheNamedFieldsChangeAndTheLastLineWins) {
+    GearParameters.shaved = 1;
+    GearParameters.whole_gear = 0;
+    ASSERT_EQ(read("NUM_TEETH 12\nLAYER 4\nnum_teeth 14\n"), 0);
+    EXPECT_EQ(GearParameters.num_teeth, 14);
+    EXPECT_EQ(GearParameters.layer, 4);
+    // Flags are only ever set: a file without them leaves them as they were.
+    EXPECT_EQ(GearParameters.shaved, 1);
+    EXPECT_EQ(GearParameters.whole_gear, 0);
+    EXPECT_EQ(GearParameters.color, 13);
+    EXPECT_EQ(GearParameters.diametral_pitch, 2.0);
+    EXPECT_EQ(GearParameters.pressure_angle, 20.0);
+}
+
+TEST_F(DataFile, UnknownKeywordIsShownWithItsLineNumberAndReadingGoesOn) {
+    const std::string file =
+        "\n"                  // 1: empty
+        "   \t\n"             // 2: blanks only
+        "# a comment\n"       // 3: punctuation first: passed over in silence
+        "12 teeth\n"          // 4: digit first: passed over in silence
+        "Colour 5\n"          // 5: not a keyword
+        "NUM_TEETH 40\n"      // 6
+        "COLORS 2\n"          // 7: a longer word is not the keyword
+        "_under 1\n"          // 8: an underscore starts a keyword
+        "PRESSURE_ANGLE_X\n"  // 9
+        "LAYER 3\n";          // 10
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(box_texts("Data file error"),
+              (std::vector<std::string>{"Unknown line type 'Colour' at line no. 5\n",
+                                        "Unknown line type 'COLORS' at line no. 7\n",
+                                        "Unknown line type '_under' at line no. 8\n",
+                                        "Unknown line type 'PRESSURE_ANGLE_X' at line no. 9\n"}));
+    EXPECT_EQ(GearParameters.num_teeth, 40);
+    EXPECT_EQ(GearParameters.layer, 3);
+    EXPECT_EQ(GearParameters.color, 13);
+    EXPECT_EQ(GearParameters.pressure_angle, 20.0);
+    EXPECT_EQ(gear::run_state.data_file_line, 10);
+}
+
+TEST_F(DataFile, IntegerThatDoesNotFitLeavesItsFieldAndSaysSo) {
+    const std::string file =
+        "COLOR 1e300\n"
+        "NUM_TEETH nan\n"
+        "NUM_TEETH inf\n"
+        "LAYER 2147483648\n"
+        "LAYER -2147483649\n"
+        "layer 1e400\n"
+        "COLOR 4\n";
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(GearParameters.num_teeth, 20);
+    EXPECT_EQ(GearParameters.layer, 0);
+    EXPECT_EQ(GearParameters.color, 4);  // the reading went on
+    const std::string tail = "' is not a whole number within range at line no. ";
+    EXPECT_EQ(box_texts("Data file error"), (std::vector<std::string>{
+                                                "Value '1e300' of 'COLOR" + tail + "1\n",
+                                                "Value 'nan' of 'NUM_TEETH" + tail + "2\n",
+                                                "Value 'inf' of 'NUM_TEETH" + tail + "3\n",
+                                                "Value '2147483648' of 'LAYER" + tail + "4\n",
+                                                "Value '-2147483649' of 'LAYER" + tail + "5\n",
+                                                "Value '1e400' of 'layer" + tail + "6\n",
+                                            }));
+}
+
+TEST_F(DataFile, LongLinesAreReadAsPiecesOf130CharactersEachWithItsOwnNumber) {
+    // 200 characters and a newline: the first 130 characters are line 1, the other 70 with the
+    // newline are line 2.
+    std::string first = "NUM_TEETH 33";
+    first.resize(130, ' ');
+    std::string second = "Wrong";
+    second.resize(70, ' ');
+    // Exactly 130 characters before the newline: the newline alone is the next line.
+    std::string exact = "LAYER 8";
+    exact.resize(130, ' ');
+    // 129 characters and the newline fit one piece.
+    std::string fits = "COLOR 9";
+    fits.resize(129, ' ');
+    const std::string file =
+        first + second + "\n" + exact + "\n" + "Third\n" + fits + "\n" + "Fourth\n";
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(GearParameters.num_teeth, 33);
+    EXPECT_EQ(GearParameters.layer, 8);
+    EXPECT_EQ(GearParameters.color, 9);
+    EXPECT_EQ(box_texts("Data file error"),
+              (std::vector<std::string>{"Unknown line type 'Wrong' at line no. 2\n",
+                                        "Unknown line type 'Third' at line no. 5\n",
+                                        "Unknown line type 'Fourth' at line no. 7\n"}));
+}
+
+TEST_F(DataFile, LongKeywordIsShownInFull) {
+    const std::string word(300, 'K');
+    ASSERT_EQ(read(word + "\n"), 0);
+    // 300 letters make three pieces: 130, 130, and 40 with the newline.
+    EXPECT_EQ(box_texts("Data file error"),
+              (std::vector<std::string>{
+                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 1\n",
+                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 2\n",
+                  "Unknown line type '" + std::string(40, 'K') + "' at line no. 3\n"}));
+}
+
+TEST_F(DataFile, NulByteEndsWhatIsReadOfItsLine) {
+    const std::string file =
+        std::string("COLOR 5\0NUM_TEETH 9\n", 21) + std::string("\0Bogus\n", 7) + "LAYER 2\n";
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(GearParameters.color, 5);
+    EXPECT_EQ(GearParameters.num_teeth, 20);
+    EXPECT_EQ(GearParameters.layer, 2);
+    EXPECT_TRUE(recorded.boxes().empty());
+    EXPECT_EQ(gear::run_state.data_file_line, 3);
+}
+
+TEST_F(DataFile, EmptyFileChangesNothing) {
+    const gear::GearParameterRecord before = GearParameters;
+    ASSERT_EQ(read(""), 0);
+    EXPECT_EQ(GearParameters.num_teeth, before.num_teeth);
+    EXPECT_EQ(GearParameters.diametral_pitch, before.diametral_pitch);
+    EXPECT_EQ(gear::run_state.data_file_line, 0);
+    EXPECT_TRUE(recorded.boxes().empty());
+}
+
+TEST_F(DataFile, EveryFileCountsItsLinesFrom1) {
+    ASSERT_EQ(read("NUM_TEETH 30\nOops\n", "a.gr"), 0);
+    ASSERT_EQ(read("\nOops\n", "b.gr"), 0);
+    EXPECT_EQ(box_texts("Data file error"),
+              (std::vector<std::string>{"Unknown line type 'Oops' at line no. 2\n",
+                                        "Unknown line type 'Oops' at line no. 2\n"}));
+}
+
+TEST_F(DataFile, FileThatCannotBeOpenedFailsWithoutAMessage) {
+    gear::copy_file_name(GearParameters.data_file, "missing.gr");
+    EXPECT_EQ(gear::read_gear_data_file(), -1);
+    EXPECT_TRUE(recorded.boxes().empty());
+    EXPECT_EQ(GearParameters.num_teeth, 20);
+
+    // A name without an extension is completed with "gr".
+    write_text(dir.path() / "named.gr", "NUM_TEETH 31\n");
+    gear::copy_file_name(GearParameters.data_file, "named");
+    EXPECT_EQ(gear::read_gear_data_file(), 0);
+    EXPECT_EQ(GearParameters.num_teeth, 31);
+}
+
+TEST_F(DataFile, AnyBytesAreReadWithoutHarm) {
+    // Random bytes, keyword-like words and numbers mixed: the reader must only ever return 0
+    // and leave integer fields with values a line could give.
+    std::mt19937 random(12345);
+    const std::vector<std::string> parts = {
+        "COLOR ",   "LAYER ", "NUM_TEETH ", "BACKLASH ", "SHAVED", "x",  "1e99999",
+        "nan(123)", "-inf",   "0x1p-1074",  "\n",        "\r\n",   "\t", std::string(1, '\0'),
+        "%s%n%d",   "9e-400"};
+    for (int file = 0; file < 200; ++file) {
+        std::string content;
+        const int length = static_cast<int>(random() % 600);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 3 == 0) {
+                content += parts[random() % parts.size()];
+            } else {
+                content += static_cast<char>(random() % 256);
+            }
+        }
+        EXPECT_EQ(read(content), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing.
+
+TEST_F(DataFile, WriterPutsOutTheTenLineLayoutByteForByte) {
+    gear::write_gear_data_file(GearParameters, "out.gr", "");
+    EXPECT_TRUE(recorded.boxes().empty());
+    EXPECT_EQ(read_text(dir.path() / "out.gr"), default_gear_text);
+    // The shipped example of the default gear is that very file.
+    EXPECT_EQ(read_text(source_path("examples/gear1.gr")), default_gear_text);
+}
+
+TEST_F(DataFile, WriterLeavesOutClearedFlagsAndWritesNegativeIntegers) {
+    gear::GearParameterRecord values = GearParameters;
+    values.shaved = 0;
+    values.whole_gear = 1;
+    values.color = -1;  // the dialog's colour list with nothing selected
+    values.layer = 255;
+    values.num_teeth = 144;
+    values.diametral_pitch = 32.0;
+    values.backlash = -0.0000004;  // rounds to a negative zero in six decimals
+    values.pressure_angle = 14.5;
+    gear::write_gear_data_file(values, "out.gr", "ignored.dsn");
+    EXPECT_EQ(read_text(dir.path() / "out.gr"),
+              "Color             \t-1\n"
+              "Layer             \t255\n"
+              "Num_teeth         \t144\n"
+              "Diametral_pitch   \t32.000000\n"
+              "Fillet_radius     \t0.050000\n"
+              "Base_fillet_radius\t0.050000\n"
+              "Backlash          \t-0.000000\n"
+              "Pressure_angle        14.500000\n"
+              "Whole_gear\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ignored.gr"));
+}
+
+TEST_F(DataFile, WrittenFileReadsBackRoundedToSixDecimals) {
+    gear::GearParameterRecord values = GearParameters;
+    values.diametral_pitch = 31.999999949;
+    values.fillet_radius = 0.12345678;
+    values.base_fillet_radius = 0.0000004;
+    values.backlash = 0.0020005001;
+    values.pressure_angle = 14.5;
+    values.num_teeth = 7;
+    values.layer = 5;
+    values.color = 10;
+    gear::write_gear_data_file(values, "round.gr", "");
+
+    gear::reset_module_state_for_testing();
+    GearParameters.shaved = 0;
+    GearParameters.whole_gear = 0;
+    ASSERT_EQ(read(read_text(dir.path() / "round.gr"), "round.gr"), 0);
+    EXPECT_EQ(GearParameters.diametral_pitch, 32.0);
+    EXPECT_EQ(GearParameters.fillet_radius, 0.123457);
+    EXPECT_EQ(GearParameters.base_fillet_radius, 0.0);
+    EXPECT_EQ(GearParameters.backlash, 0.002001);
+    EXPECT_EQ(GearParameters.pressure_angle, 14.5);
+    EXPECT_EQ(GearParameters.num_teeth, 7);
+    EXPECT_EQ(GearParameters.layer, 5);
+    EXPECT_EQ(GearParameters.color, 10);
+    EXPECT_EQ(GearParameters.shaved, 1);
+    EXPECT_EQ(GearParameters.whole_gear, 1);
+    EXPECT_TRUE(recorded.boxes().empty());
+}
+
+TEST_F(DataFile, WithoutADataFileNameTheDesignFileNameIsUsedWithGr) {
+    gear::write_gear_data_file(GearParameters, "", "part7.dsn");
+    EXPECT_EQ(read_text(dir.path() / "part7.gr"), default_gear_text);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "part7.dsn"));
+
+    // A data-file name of the user's own gets "gr" only when it has no extension.
+    gear::write_gear_data_file(GearParameters, "mine", "");
+    EXPECT_EQ(read_text(dir.path() / "mine.gr"), default_gear_text);
+    gear::write_gear_data_file(GearParameters, "mine.txt", "");
+    EXPECT_EQ(read_text(dir.path() / "mine.txt"), default_gear_text);
+
+    std::vector<std::string> opened;
+    for (const auto& e : recorded.events) {
+        if (e.kind == RecordingFrontEnd::Kind::open) {
+            EXPECT_EQ(e.caption, "wt");
+            opened.push_back(e.text);
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"part7.dsn", "mine", "mine.txt"}));
+}
+
+TEST_F(DataFile, FileThatCannotBeOpenedForWritingIsShownAndNothingIsWritten) {
+    host::faults::fail_nth_open(1);
+    gear::write_gear_data_file(GearParameters, "locked.gr", "");
+    EXPECT_EQ(box_texts("File Open Error"),
+              (std::vector<std::string>{"Error opening locked.gr: Permission denied\n"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "locked.gr"));
+
+    // A name that cannot be held is named in full, not cut.
+    recorded.clear();
+    const std::string long_name = std::string(120, 'n') + ".gr";
+    gear::write_gear_data_file(GearParameters, long_name.c_str(), "");
+    EXPECT_EQ(box_texts("File Open Error"),
+              (std::vector<std::string>{"Error opening " + long_name +
+                                        ": file name longer than 99 characters\n"}));
+}
+
+TEST_F(DataFile, WriteErrorIsShownAndThePreviousFileStays) {
+    write_text(dir.path() / "keep.gr", "NUM_TEETH 99\n");
+    for (long budget : {0L, 40L, 200L}) {
+        SCOPED_TRACE(budget);
+        recorded.clear();
+        host::faults::fail_writes_after(budget);
+        gear::write_gear_data_file(GearParameters, "keep.gr", "");
+        host::faults::reset();
+        EXPECT_EQ(box_texts("Data file error"),
+                  (std::vector<std::string>{"Error writing keep.gr: No space left on device\n"}));
+        EXPECT_EQ(read_text(dir.path() / "keep.gr"), "NUM_TEETH 99\n");
+    }
+    // No temporary file is left behind beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(DataFile, NumbersUseAPointWhateverTheProcessLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    bool switched = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            switched = true;
+            break;
+        }
+    }
+    if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+
+    gear::write_gear_data_file(GearParameters, "comma.gr", "");
+    const std::string written = read_text(dir.path() / "comma.gr");
+    ASSERT_EQ(read("DIAMETRAL_PITCH 2.5\n"), 0);
+    const double pitch = GearParameters.diametral_pitch;
+    std::setlocale(LC_NUMERIC, saved.c_str());
+
+    EXPECT_EQ(written, default_gear_text);
+    EXPECT_EQ(pitch, 2.5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shipped examples are in the writer's own layout and hold what their names say.
+
+struct ExampleCase {
+    const char* name;
+    double pitch;
+    double pressure_angle;
+    int layer;
+    int color;
+};
+
+TEST_F(DataFile, ShippedExamplesAreInTheWrittenLayout) {
+    const ExampleCase cases[] = {
+        {"gear1.gr", 2.0, 20.0, 0, 13},
+        {"gear-14_5deg.gr", 4.0, 14.5, 0, 13},
+        {"gear-fine-pitch.gr", 32.0, 20.0, 0, 13},
+        {"gear-layer5.gr", 3.0, 20.0, 5, 12},
+    };
+    for (const ExampleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = read_text(source_path(std::string("examples/") + c.name));
+        ASSERT_FALSE(text.empty());
+        gear::reset_module_state_for_testing();
+        GearParameters.shaved = 0;
+        GearParameters.whole_gear = 0;
+        ASSERT_EQ(read(text, c.name), 0);
+        EXPECT_TRUE(recorded.boxes().empty());
+        EXPECT_EQ(GearParameters.diametral_pitch, c.pitch);
+        EXPECT_EQ(GearParameters.pressure_angle, c.pressure_angle);
+        EXPECT_EQ(GearParameters.layer, c.layer);
+        EXPECT_EQ(GearParameters.color, c.color);
+
+        gear::write_gear_data_file(GearParameters, "again.gr", "");
+        EXPECT_EQ(read_text(dir.path() / "again.gr"), text);
+    }
+}
+
+}  // namespace
