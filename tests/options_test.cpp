@@ -1,0 +1,97 @@
+// The option text of a run: which words name the data file and the design file, the dialog
+// switch, and the line for every other option letter.
+#include "module/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gear/records.hpp"
+#include "support.hpp"
+
+namespace {
+
+using gear::GearParameters;
+
+class Options : public test_support::ModuleFixture {
+  protected:
+    int parse(const std::string& option_text) {
+        env_ = environment(/*with_shipped_data=*/false);
+        text_ = option_text;
+        char* argv[2] = {env_.data(), text_.data()};
+        return gear::read_options(2, argv);
+    }
+
+    std::string env_;
+    std::string text_;
+};
+
+struct OptionCase {
+    const char* text;
+    int result;
+    const char* data_file;
+    const char* dsn_file;
+    std::vector<std::string> lines;
+};
+
+TEST_F(Options, WordsNameTheFilesAndDAsksForTheDialog) {
+    // Names left by an earlier run, which the option text replaces only where it names a file.
+    const char* old_data = "old.gr";
+    const char* old_dsn = "old.dsn";
+    const OptionCase cases[] = {
+        {"-D", 1, old_data, old_dsn, {}},
+        {"gear1.gr", 0, "gear1.gr", old_dsn, {}},
+        {"gear1.gr out.dsn", 0, "gear1.gr", "out.dsn", {}},
+        {"gear1.gr a.dsn b.dsn", 0, "gear1.gr", "b.dsn", {}},
+        {"gear1.gr -D", 1, "gear1.gr", old_dsn, {}},
+        {"-D gear1.gr out.dsn", 1, "gear1.gr", "out.dsn", {}},
+        {"-s 5 gear1.gr", 0, "gear1.gr", old_dsn, {"Unknown flag s"}},
+        {"-s5 -i x gear1.gr", 0, "gear1.gr", old_dsn, {"Unknown flag s", "Unknown flag i"}},
+        {"-x gear1.gr", 0, "gear1.gr", old_dsn, {"Unknown flag x"}},
+        // A letter that printf would take for a conversion comes out as itself.
+        {"-% -n", 0, old_data, old_dsn, {"Unknown flag %", "Unknown flag n"}},
+        {"-xD", 1, old_data, old_dsn, {"Unknown flag x"}},
+        {"\"my gear.gr\" \"my gear.dsn\"", 0, "my gear.gr", "my gear.dsn", {}},
+        {"   ", 0, old_data, old_dsn, {}},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        gear::copy_file_name(GearParameters.data_file, old_data);
+        gear::copy_file_name(GearParameters.dsn_file, old_dsn);
+        recorded.clear();
+        EXPECT_EQ(parse(c.text), c.result);
+        EXPECT_STREQ(GearParameters.data_file, c.data_file);
+        EXPECT_STREQ(GearParameters.dsn_file, c.dsn_file);
+        EXPECT_EQ(recorded.lines(), c.lines);
+        EXPECT_TRUE(recorded.boxes().empty());
+    }
+}
+
+TEST_F(Options, EachParseStartsWithTheDataFileWord) {
+    ASSERT_EQ(parse("first.gr first.dsn"), 0);
+    // The next call's first word names the data file again, not the design file.
+    ASSERT_EQ(parse("second.gr"), 0);
+    EXPECT_STREQ(GearParameters.data_file, "second.gr");
+    EXPECT_STREQ(GearParameters.dsn_file, "first.dsn");
+}
+
+TEST_F(Options, LongWordsAreCutTo99Characters) {
+    const std::string word(150, 'w');
+    ASSERT_EQ(parse(word + " " + word), 0);
+    EXPECT_EQ(std::string(GearParameters.data_file), word.substr(0, 99));
+    EXPECT_EQ(std::string(GearParameters.dsn_file), word.substr(0, 99));
+    EXPECT_EQ(std::string(gear::run_state.option_word), word.substr(0, 99));
+}
+
+TEST_F(Options, FewerThanTwoArgumentsIsRefused) {
+    std::string env = environment(false);
+    char* argv[2] = {env.data(), nullptr};
+    gear::copy_file_name(GearParameters.data_file, "kept.gr");
+    EXPECT_EQ(gear::read_options(1, argv), -1);
+    EXPECT_EQ(gear::read_options(0, argv), -1);
+    EXPECT_STREQ(GearParameters.data_file, "kept.gr");
+    EXPECT_TRUE(recorded.events.empty());
+}
+
+}  // namespace
