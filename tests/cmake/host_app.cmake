@@ -1,0 +1,76 @@
+# Tests of the stand-in host program: its help, its usage errors, a module that cannot be
+# loaded, and the exit status that follows a run's end. Run with cmake -P, this same file is the
+# checker: it runs PROGRAM with ARGS ('|'-separated, @WORK@ standing for a fresh scratch
+# directory that is also the working directory) and compares the exit status and the output.
+if(CMAKE_SCRIPT_MODE_FILE)
+  file(REMOVE_RECURSE "${WORK}")
+  file(MAKE_DIRECTORY "${WORK}")
+  string(REPLACE "@WORK@" "${WORK}" _args "${ARGS}")
+  string(REPLACE "|" ";" _args "${_args}")
+  execute_process(COMMAND "${PROGRAM}" ${_args} WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _status STREQUAL "${STATUS}")
+    message(FATAL_ERROR "exit status ${_status}, expected ${STATUS}\nstdout:\n${_out}\n"
+                        "stderr:\n${_err}")
+  endif()
+  if(DEFINED OUTPUT AND NOT "${_out}${_err}" MATCHES "${OUTPUT}")
+    message(FATAL_ERROR "output does not match '${OUTPUT}'\nstdout:\n${_out}\nstderr:\n${_err}")
+  endif()
+  if(DEFINED NO_FILES)
+    file(GLOB _left RELATIVE "${WORK}" "${WORK}/*")
+    if(_left)
+      message(FATAL_ERROR "files left behind: ${_left}")
+    endif()
+  endif()
+  return()
+endif()
+
+if(NOT TARGET cogmaker_host_app)
+  return()
+endif()
+
+# name, expected status, output regex ("" for none), [NO_FILES: the scratch directory must
+# stay empty], then the arguments.
+function(cogmaker_host_test name status output)
+  set(_words ${ARGN})
+  set(_check -DPROGRAM=$<TARGET_FILE:cogmaker_host_app> -DSTATUS=${status}
+             -DWORK=${CMAKE_CURRENT_BINARY_DIR}/host_app/${name})
+  if(_words AND "${_words}" MATCHES "^NO_FILES")
+    list(POP_FRONT _words)
+    list(APPEND _check -DNO_FILES=1)
+  endif()
+  string(REPLACE ";" "|" _args "${_words}")
+  list(APPEND _check "-DARGS=${_args}")
+  if(NOT output STREQUAL "")
+    list(APPEND _check "-DOUTPUT=${output}")
+  endif()
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check} -P ${CMAKE_CURRENT_LIST_FILE})
+  # No display, so the dialog cannot open whatever machine runs the tests, and no DSNPath of
+  # the caller's.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
+                       "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;DSNPath=unset:")
+endfunction()
+
+cogmaker_host_test(HostAppHelpListsTheExitStatus 0 "--dsn-path.*\n  64  usage error\n  70  "
+                   --help)
+cogmaker_host_test(HostAppVersion 0 "cogmaker [0-9]+\\.[0-9]+" --version)
+cogmaker_host_test(HostAppMissingModule 70 "cannot load the module"
+                   --module @WORK@/no-such-module.so gear1.gr)
+cogmaker_host_test(HostAppUnknownOption 64 "unknown option --bogus" --bogus)
+cogmaker_host_test(HostAppOptionWithoutValue 64 "needs a value" --dsn-path)
+cogmaker_host_test(HostAppRepeatNotANumber 64 "--repeat needs" --repeat x)
+cogmaker_host_test(HostAppRepeatZero 64 "--repeat needs" --repeat=0)
+
+if(TARGET cogmaker_module)
+  # No display: the dialog ends the run as cancelled, with nothing written.
+  cogmaker_host_test(HostAppCancelledRun 3 "" NO_FILES --dsn-path @WORK@)
+  # No gear.cfg along the path: the run is aborted after its message window opened, and the
+  # design file it began is not kept.
+  cogmaker_host_test(HostAppAbortedRun 2 "Translation Aborted" NO_FILES
+                     --dsn-path @WORK@ gear1.gr)
+  # The default path ends in the shipped data directory; the module stays loaded between calls.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/examples/gear1.gr)
+    cogmaker_host_test(HostAppRepeatedRun 0 "succeeded:.*gear1.dsn.*succeeded:.*gear1.dsn"
+                       --repeat 2 ${CMAKE_SOURCE_DIR}/examples/gear1.gr @WORK@/gear1.dsn)
+  endif()
+endif()
