@@ -3,6 +3,7 @@
 # checker: it runs PROGRAM with ARGS ('|'-separated, @WORK@ standing for a fresh scratch
 # directory that is also the working directory) and compares the exit status and the output.
 if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
   file(REMOVE_RECURSE "${WORK}")
   file(MAKE_DIRECTORY "${WORK}")
   string(REPLACE "@WORK@" "${WORK}" _args "${ARGS}")
@@ -68,6 +69,12 @@ if(TARGET cogmaker_module)
   # design file it began is not kept.
   cogmaker_host_test(HostAppAbortedRun 2 "Translation Aborted" NO_FILES
                      --dsn-path @WORK@ gear1.gr)
+  # A design file that cannot be opened: the run reports failure.
+  cogmaker_host_test(HostAppFailedRun 1 "Gear generation failed" NO_FILES
+                     --dsn-path @WORK@ gear1.gr nowhere/out.dsn)
+  # A word with a blank reaches the module as one word: the open error names it whole.
+  cogmaker_host_test(HostAppWordWithBlank 1 "File Open Error: [^\n]*\"no dir/out\\.dsn\""
+                     --dsn-path @WORK@ gear1.gr "no dir/out.dsn")
   # The default path ends in the shipped data directory; the module stays loaded between calls.
   if(EXISTS ${CMAKE_SOURCE_DIR}/examples/gear1.gr)
     cogmaker_host_test(HostAppRepeatedRun 0 "succeeded:.*gear1.dsn.*succeeded:.*gear1.dsn"
