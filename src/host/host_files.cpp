@@ -172,7 +172,7 @@ std::FILE* open_temporary(const std::string& target, const std::string& mode,
 }
 
 int open_file(std::FILE** stream, char name_out[100], const std::string& name, const char* path_key,
-              const char* default_extension, const char* mode, int flags) {
+              const char* default_extension, const char* mode, int flags, bool injected_failure) {
     if (mode == nullptr || *mode == '\0') return fail("no open mode given", EINVAL);
     if (name.find_first_not_of(" \t") == std::string::npos) {
         return fail("no file name given", ENOENT);
@@ -188,7 +188,7 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
     }
 
     FileTable& t = table();
-    if (t.opens_until_failure > 0 && --t.opens_until_failure == 0) return fail_errno(EACCES);
+    if (injected_failure) return fail_errno(EACCES);
 
     const bool writing = mode[0] == 'w';
     std::string target = completed;
@@ -235,11 +235,15 @@ int open_host_file(std::FILE** stream, char name_out[100], const char* name, con
     const std::string asked = name != nullptr ? name : "";
     const std::string mode_text = mode != nullptr ? mode : "";
     if (stream != nullptr) *stream = nullptr;
+    // Every call counts towards an injected failure, whatever else goes wrong with it.
+    FileTable& t = table();
+    const bool injected_failure = t.opens_until_failure > 0 && --t.opens_until_failure == 0;
     int result = 0;
     if (stream == nullptr) {
         result = fail("no stream to fill", EINVAL);
     } else {
-        result = open_file(stream, name_out, asked, path_key, default_extension, mode, flags);
+        result = open_file(stream, name_out, asked, path_key, default_extension, mode, flags,
+                           injected_failure);
     }
     const int saved = errno;
     front_end().file_opened(asked, mode_text, result);
