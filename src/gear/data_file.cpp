@@ -112,14 +112,6 @@ bool read_piece(std::FILE* stream, char (&piece)[piece_size + 1], bool& failed) 
     return length > 0 && !failed;
 }
 
-// "%s" and "%d" filled into a message; built in full whatever the length of the text.
-std::string line_message(std::string_view before, std::string_view text, std::string_view after,
-                         std::int32_t line) {
-    std::string message;
-    message.append(before).append(text).append(after).append(std::to_string(line)).append("\n");
-    return message;
-}
-
 // Stores the number of an integer field, truncated toward zero. A number whose whole part does
 // not fit a 32-bit integer (or no number at all: nan, inf) has no such value: the field keeps
 // what it held and the user is told which line holds it.
@@ -165,8 +157,10 @@ void parse_piece(const char* piece) {
         return;
     }
 
-    const std::string message =
-        line_message("Unknown line type '", keyword, "' at line no. ", run_state.data_file_line);
+    // Built in full, whatever the length of the keyword.
+    std::string message = "Unknown line type '";
+    message.append(keyword).append("' at line no. ");
+    message.append(std::to_string(run_state.data_file_line)).append("\n");
     host::show_error_box(message.c_str(), "Data file error");
 }
 
