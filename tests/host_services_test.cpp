@@ -404,6 +404,26 @@ TEST(HostMessages, LinesAreBuiltInFullAndGoToTheFrontEnd) {
     EXPECT_EQ(e[6].kind, K::enable);
 }
 
+// What a user of the stand-in host reads: lines and reports on stdout, boxes on stderr.
+TEST(HostConsoleFrontEnd, WritesLinesReportsAndBoxes) {
+    host::ConsoleFrontEnd console;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    console.message_line("Translation Aborted");
+    console.end_report(0, "Gear generation", "gear1.dsn");
+    console.end_report(-1, "Gear generation", "gear1.dsn");
+    console.end_report(-1, "Gear generation", "");
+    console.box(host::BoxKind::info, "Info", "corrected");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out,
+              "Translation Aborted\n"
+              "Gear generation succeeded: gear1.dsn\n"
+              "Gear generation failed: gear1.dsn\n"
+              "Gear generation failed\n");
+    EXPECT_EQ(err, "Info: corrected\n");
+}
+
 TEST_F(HostFiles, PromptFileNameCopiesTheChoiceOrDismisses) {
     char name[100] = "start.gr";
     recorder_.script_prompt("chosen.gr");
