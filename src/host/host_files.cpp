@@ -97,6 +97,10 @@ OpenFile* find(std::FILE* stream) {
     return nullptr;
 }
 
+bool is_standard_stream(std::FILE* stream) {
+    return stream == stdin || stream == stdout || stream == stderr;
+}
+
 void forget(std::FILE* stream) {
     auto& open = table().open;
     for (auto it = open.begin(); it != open.end(); ++it) {
@@ -266,7 +270,13 @@ int close_host_file(std::FILE* stream) {
         return -1;
     }
     OpenFile* found = find(stream);
-    if (found == nullptr) return std::fclose(stream) == 0 ? 0 : -1;
+    if (found == nullptr) {
+        if (is_standard_stream(stream)) {  // the host's own, never closed from here
+            errno = EINVAL;
+            return -1;
+        }
+        return std::fclose(stream) == 0 ? 0 : -1;
+    }
     const OpenFile file = *found;
     forget(stream);
 
@@ -293,7 +303,7 @@ void discard_host_file(std::FILE* stream) {
     if (stream == nullptr) return;
     OpenFile* found = find(stream);
     if (found == nullptr) {
-        std::fclose(stream);
+        if (!is_standard_stream(stream)) std::fclose(stream);
         return;
     }
     const OpenFile file = *found;
