@@ -7,6 +7,6 @@ namespace geometry {
                                    int line);
 }  // namespace geometry
 
-#define COGMAKER_ASSERT(condition, message)                                             \
-    ((condition) ? static_cast<void>(0)                                                 \
+#define COGMAKER_ASSERT(condition, message) \
+    ((condition) ? static_cast<void>(0)     \
                  : ::geometry::assertion_failed(#condition, message, __FILE__, __LINE__))

@@ -1,0 +1,72 @@
+// Field-by-field encoding of the design-file records: every multi-byte value little-endian,
+// every real an IEEE-754 double, whatever the machine's own layout. Records are assembled in a
+// small byte buffer and handed to the stream in one write.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "geometry/vector.hpp"
+
+namespace geometry {
+
+using byte = std::uint8_t;
+
+// Type codes of the entity header.
+inline constexpr byte point_type = 1;
+inline constexpr byte line_type = 2;
+inline constexpr byte arc_type = 3;
+inline constexpr byte spline_type = 4;
+inline constexpr byte layer_name_type = 6;
+
+inline constexpr std::size_t record_header_size = 8;
+
+// Appends values to a byte buffer that the caller sized for the whole record.
+class RecordEncoder {
+  public:
+    explicit RecordEncoder(unsigned char* buffer) : out_(buffer) {}
+
+    void U8(std::uint8_t v) { out_[used_++] = v; }
+    void U16(std::uint16_t v) {
+        U8(static_cast<std::uint8_t>(v & 0xFFu));
+        U8(static_cast<std::uint8_t>(v >> 8));
+    }
+    void U32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFFu));
+    }
+    void U64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) U8(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFFu));
+    }
+    void F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
+    void Point(const db_point& p) {
+        F64(p.x);
+        F64(p.y);
+        F64(p.z);
+    }
+    // The 8-byte entity header, in file order: type, flags, layer, colour, extra.
+    void Header(byte type, byte flags, byte layer, byte color, std::uint32_t extra) {
+        U8(type);
+        U8(flags);
+        U8(layer);
+        U8(color);
+        U32(extra);
+    }
+
+    std::size_t size() const { return used_; }
+
+  private:
+    unsigned char* out_;
+    std::size_t used_ = 0;
+};
+
+// Writes `size` bytes in one fwrite; 0, or -1 when the stream took fewer.
+int write_bytes(std::FILE* stream, const unsigned char* bytes, std::size_t size);
+
+// Writes the 8-byte entity header (type, flags, layer, colour, extra: not the order of the
+// arguments) in one write and returns extra.
+std::int32_t write_record_header(std::FILE* stream, byte type, byte color, byte layer, byte flags,
+                                 std::int32_t extra);
+
+}  // namespace geometry
