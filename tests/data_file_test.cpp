@@ -8,6 +8,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -407,17 +410,30 @@ TEST_F(DataFile, WriteErrorIsShownAndThePreviousFileStays) {
     EXPECT_EQ(files, 1);
 }
 
+// Switches LC_NUMERIC to a locale whose decimal mark is a comma: an installed one, else one made
+// with localedef in `dir`. Returns false when neither is possible.
+bool use_decimal_comma_locale(const test_support::TempDir& dir) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
+    }
+    const std::string made = dir.file("locales");
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + made + "/de_DE.UTF-8' >/dev/null 2>&1";
+    std::filesystem::create_directories(made);
+    if (std::system(command.c_str()) != 0) return false;
+    ::setenv("LOCPATH", made.c_str(), 1);
+    const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    ::unsetenv("LOCPATH");
+    return switched;
+}
+
 TEST_F(DataFile, NumbersUseAPointWhateverTheProcessLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
-    bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            switched = true;
-            break;
-        }
-    }
-    if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!use_decimal_comma_locale(dir)) GTEST_SKIP() << "no locale with a decimal comma";
+    char comma[16];
+    std::snprintf(comma, sizeof comma, "%.1f", 2.5);
+    EXPECT_STREQ(comma, "2,5");  // the locale is in force for the process
 
     gear::write_gear_data_file(GearParameters, "comma.gr", "");
     const std::string written = read_text(dir.path() / "comma.gr");
