@@ -127,6 +127,27 @@ TEST_F(DataFile, NanIsStoredAsReadInARealField) {
     EXPECT_TRUE(recorded.boxes().empty());
 }
 
+TEST_F(DataFile, HandEditedFileWithCommentsAndCrLfIsReadInFull) {
+    GearParameters.shaved = 0;
+    GearParameters.whole_gear = 0;
+    const std::string text =
+        read_text(std::string(COGMAKER_TEST_DATA_DIR) + "/datafile/hand-edited.gr");
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(read(text), 0);
+    EXPECT_TRUE(recorded.boxes().empty());
+    EXPECT_EQ(GearParameters.num_teeth, 14);
+    EXPECT_EQ(GearParameters.diametral_pitch, 10.0);
+    EXPECT_EQ(GearParameters.pressure_angle, 14.5);
+    EXPECT_EQ(GearParameters.fillet_radius, 0.015);
+    EXPECT_EQ(GearParameters.base_fillet_radius, 0.012);
+    EXPECT_EQ(GearParameters.backlash, 0.002);
+    EXPECT_EQ(GearParameters.layer, 3);
+    EXPECT_EQ(GearParameters.color, 4);
+    EXPECT_EQ(GearParameters.whole_gear, 1);
+    EXPECT_EQ(GearParameters.shaved, 0);
+    EXPECT_EQ(gear::run_state.data_file_line, 13);
+}
+
 TEST_F(DataFile, OnlyTheNamedFieldsChangeAndTheLastLineWins) {
     GearParameters.shaved = 1;
     GearParameters.whole_gear = 0;
