@@ -22,10 +22,14 @@ const std::string& dsn_path();
 
 // ---------------------------------------------------------------------------------------------
 // Option scanner over argv[1], the option text (argv[0] is the environment text). The text is
-// split into words at blanks and tabs; a word may be double-quoted to hold blanks. A word that
-// starts with '-' holds option letters; every other word is a plain word, returned as '$'.
-// Letters followed by ':' in `letters` take a value (the rest of the word, else the next word).
-// A letter not in `letters` is returned as itself. Returns -1 when no word is left.
+// split into words at blanks and tabs; double quotes group blanks into a word ("my gear.gr",
+// also inside a word: dir/"a b".gr), and a backslash escapes a double quote or a backslash
+// (before any other character it is kept). A word that starts with '-' and is not quoted holds
+// option letters, which may be grouped ("-Dx"); every other word, "-" alone included, is a plain
+// word, returned as '$'. After the word "--" every word is a plain word. Letters followed by ':' in
+// `letters` take a value: the rest of the word ("-s5"), else the next word ("-s 5"), else an empty
+// text. A letter not in `letters` is returned as itself; ':' and '$' in an option word come back as
+// '?'. Returns -1 when no word is left. init_host_env, or a different option text, starts over.
 int get_option(int argc, char* const argv[], const char* letters);
 
 // The value of the option that get_option returned last (the word itself for '$', an empty text
