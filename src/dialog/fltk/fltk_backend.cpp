@@ -1,0 +1,274 @@
+// The FLTK backend: one window per running dialog, built from the dialog's template. The dialog
+// model stays the only keeper of state: every input goes to the model, and after it the widgets
+// are set from the model again (texts, check states, selections, enabled states, focus).
+#include "dialog/fltk/fltk_backend.hpp"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace dialog::fltk {
+
+namespace {
+
+// The dialog font, close in size to the 8-point font the base units stand for.
+constexpr Fl_Font dialog_font = FL_HELVETICA;
+constexpr Fl_Fontsize dialog_font_size = 11;
+
+// A closed drop-down list is one line high, whatever height its template gives the open list.
+constexpr int closed_list_height_units = 12;
+
+Fl_Color fl_colour(Colour colour) { return fl_rgb_color(colour.red, colour.green, colour.blue); }
+
+}  // namespace
+
+bool display_available() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return false;
+    // FLTK ends the process when it cannot open the display, so ask the server first.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+PixelRect to_pixels(const Rect& rect) {
+    return {rect.x * 6 / 4, rect.y * 13 / 8, rect.width * 6 / 4, rect.height * 13 / 8};
+}
+
+// ---------------------------------------------------------------------------------------------
+class CFltkBackend::CWindow {
+  public:
+    CWindow(CDialog& dialog, const CWindow* parent);
+    ~CWindow();
+    CWindow(const CWindow&) = delete;
+    CWindow& operator=(const CWindow&) = delete;
+
+    bool Shown() const { return window_->shown() != 0; }
+    unsigned long XId() const { return Shown() ? static_cast<unsigned long>(fl_xid(window_)) : 0; }
+    int X() const { return window_->x(); }
+    int Y() const { return window_->y(); }
+
+  private:
+    struct Binding {
+        CWindow* window;
+        std::size_t index;  // of the control in the dialog's list
+        Fl_Widget* widget;
+    };
+
+    static void OnWidget(Fl_Widget* widget, void* data);
+    static void OnWindow(Fl_Widget* widget, void* data);
+
+    // The widget that has FLTK's focus, told to the model.
+    void PullFocus();
+    // Every widget set from the model; `focus` also moves the focus (and an edit field's
+    // selection) to where the model has it.
+    void Sync(bool focus);
+
+    CDialog& dialog_;
+    Fl_Double_Window* window_ = nullptr;
+    std::vector<Binding> bindings_;
+};
+
+CFltkBackend::CWindow::CWindow(CDialog& dialog, const CWindow* parent) : dialog_(dialog) {
+    const DialogTemplate& tmpl = dialog.Template();
+    const PixelRect frame = to_pixels(tmpl.rect);
+    window_ = new Fl_Double_Window(frame.width, frame.height, tmpl.title.c_str());
+    if (parent != nullptr)
+        window_->position(parent->X() + frame.x, parent->Y() + frame.y);
+    else
+        window_->position(frame.x, frame.y);
+    window_->color(fl_colour(dialog.ControlColoursOf(nullptr).brush));
+    window_->callback(&CWindow::OnWindow, this);
+
+    bindings_.reserve(dialog.Controls().size());
+    for (std::size_t i = 0; i < dialog.Controls().size(); ++i) {
+        const CControl& control = dialog.Controls()[i];
+        const ControlTemplate& t = control.Template();
+        PixelRect r = to_pixels(t.rect);
+        Fl_Widget* widget = nullptr;
+        switch (t.kind) {
+            case ControlKind::push_button:
+                widget = new Fl_Button(r.x, r.y, r.width, r.height, t.text.c_str());
+                break;
+            case ControlKind::default_push_button:
+                widget = new Fl_Return_Button(r.x, r.y, r.width, r.height, t.text.c_str());
+                break;
+            case ControlKind::edit: {
+                auto* input = new Fl_Input(r.x, r.y, r.width, r.height);
+                input->textfont(dialog_font);
+                input->textsize(dialog_font_size);
+                input->when(FL_WHEN_CHANGED);
+                widget = input;
+                break;
+            }
+            case ControlKind::drop_down_list: {
+                r.height = to_pixels({0, 0, 0, closed_list_height_units}).height;
+                auto* choice = new Fl_Choice(r.x, r.y, r.width, r.height);
+                choice->textfont(dialog_font);
+                choice->textsize(dialog_font_size);
+                widget = choice;
+                break;
+            }
+            case ControlKind::check_box:
+                widget = new Fl_Check_Button(r.x, r.y, r.width, r.height, t.text.c_str());
+                break;
+            case ControlKind::label: {
+                auto* box = new Fl_Box(FL_NO_BOX, r.x, r.y, r.width, r.height, t.text.c_str());
+                box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP |
+                           FL_ALIGN_CLIP);
+                widget = box;
+                break;
+            }
+        }
+        widget->labelfont(dialog_font);
+        widget->labelsize(dialog_font_size);
+        const ControlColours colours = dialog.ControlColoursOf(&control);
+        widget->color(fl_colour(colours.brush));
+        widget->labelcolor(fl_colour(colours.text));
+        if (t.kind == ControlKind::edit) {
+            static_cast<Fl_Input*>(widget)->textcolor(fl_colour(colours.text));
+        }
+        if (t.kind == ControlKind::label) widget->clear_visible_focus();
+        bindings_.push_back({this, i, widget});
+    }
+    for (Binding& binding : bindings_) binding.widget->callback(&CWindow::OnWidget, &binding);
+    window_->end();
+    window_->set_modal();
+    Sync(true);
+    window_->show();
+    Sync(true);
+}
+
+CFltkBackend::CWindow::~CWindow() {
+    window_->hide();
+    Fl::delete_widget(window_);
+    Fl::flush();
+}
+
+void CFltkBackend::CWindow::PullFocus() {
+    for (const Binding& binding : bindings_) {
+        if (binding.widget == Fl::focus()) {
+            dialog_.SetFocusTo(dialog_.Controls()[binding.index].Id());
+            return;
+        }
+    }
+}
+
+void CFltkBackend::CWindow::Sync(bool focus) {
+    for (const Binding& binding : bindings_) {
+        const CControl& control = dialog_.Controls()[binding.index];
+        Fl_Widget* widget = binding.widget;
+        if (control.IsEnabled())
+            widget->activate();
+        else
+            widget->deactivate();
+        switch (control.Kind()) {
+            case ControlKind::edit: {
+                auto* input = static_cast<Fl_Input*>(widget);
+                if (std::strcmp(input->value(), control.GetText().c_str()) != 0) {
+                    input->value(control.GetText().c_str());
+                }
+                break;
+            }
+            case ControlKind::drop_down_list: {
+                auto* choice = static_cast<Fl_Choice*>(widget);
+                if (choice->size() - 1 != static_cast<int>(control.Items().size())) {
+                    choice->clear();
+                    // Items are plain text: escape what menus read as paths or shortcuts.
+                    for (const std::string& item : control.Items()) {
+                        std::string escaped;
+                        for (char c : item) {
+                            if (c == '/' || c == '\\' || c == '&' || c == '_') escaped += '\\';
+                            escaped += c;
+                        }
+                        choice->add(escaped.c_str(), 0, nullptr, nullptr, 0);
+                    }
+                }
+                choice->value(control.GetCurSel());
+                break;
+            }
+            case ControlKind::check_box:
+                static_cast<Fl_Check_Button*>(widget)->value(control.GetCheck() == 1 ? 1 : 0);
+                break;
+            case ControlKind::push_button:
+            case ControlKind::default_push_button:
+            case ControlKind::label:
+                break;
+        }
+        if (focus && control.Id() != no_id && control.Id() == dialog_.GetFocus()) {
+            if (Fl::focus() != widget) widget->take_focus();
+            if (control.IsEdit()) {
+                static_cast<Fl_Input*>(widget)->position(control.SelectionEnd(),
+                                                         control.SelectionStart());
+            }
+        }
+    }
+    window_->redraw();
+}
+
+void CFltkBackend::CWindow::OnWidget(Fl_Widget* /*widget*/, void* data) {
+    auto* binding = static_cast<Binding*>(data);
+    CWindow& self = *binding->window;
+    CDialog& dialog = self.dialog_;
+    const CControl& control = dialog.Controls()[binding->index];
+    const int id = control.Id();
+    self.PullFocus();
+    bool move_focus = true;
+    switch (control.Kind()) {
+        case ControlKind::edit:
+            dialog.TypeText(id, static_cast<Fl_Input*>(binding->widget)->value());
+            move_focus = false;  // keep the cursor where the user is typing
+            break;
+        case ControlKind::drop_down_list:
+            dialog.ChooseItem(id, static_cast<Fl_Choice*>(binding->widget)->value());
+            break;
+        case ControlKind::check_box:
+        case ControlKind::push_button:
+        case ControlKind::default_push_button:
+            dialog.Click(id);
+            break;
+        case ControlKind::label:
+            break;
+    }
+    if (dialog.IsOpen()) self.Sync(move_focus);
+}
+
+void CFltkBackend::CWindow::OnWindow(Fl_Widget* /*widget*/, void* data) {
+    CWindow& self = *static_cast<CWindow*>(data);
+    self.PullFocus();
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+        self.dialog_.PressEscape();
+    } else {
+        self.dialog_.CloseBox();
+    }
+    if (self.dialog_.IsOpen()) self.Sync(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+CFltkBackend::CFltkBackend() = default;
+
+CFltkBackend::~CFltkBackend() = default;
+
+void CFltkBackend::RunModal(CDialog& dialog) {
+    CWindow window(dialog, open_.empty() ? nullptr : open_.back());
+    open_.push_back(&window);
+    while (dialog.IsOpen() && window.Shown()) Fl::wait();
+    open_.pop_back();
+    // A window closed behind the model's back ends the dialog as Cancel.
+    if (dialog.IsOpen()) dialog.EndDialog(id_cancel);
+}
+
+unsigned long CFltkBackend::TopWindowId() const { return open_.empty() ? 0 : open_.back()->XId(); }
+
+}  // namespace dialog::fltk

@@ -1,0 +1,69 @@
+// The FLTK backend: shows a dialog of the kit in a real window drawn from its template (dialog
+// units mapped to pixels), hands the user's input to the dialog model and shows the model's state
+// back; and a front end of the host that shows boxes and file prompts as real windows while a
+// dialog runs. No FLTK header is needed to use it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialog/dialog.hpp"
+#include "host/front_end.hpp"
+
+namespace dialog::fltk {
+
+// Whether there is a display to show windows on: DISPLAY is set and the X server answers.
+bool display_available();
+
+// Dialog units to pixels, for the dialog font's base units of 6 by 13 pixels (an 8-point sans
+// serif font on a 96-dpi screen): x and width times 6/4, y and height times 13/8.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+PixelRect to_pixels(const Rect& rect);
+
+class CFltkBackend : public Backend {
+  public:
+    CFltkBackend();
+    ~CFltkBackend() override;
+    CFltkBackend(const CFltkBackend&) = delete;
+    CFltkBackend& operator=(const CFltkBackend&) = delete;
+
+    void RunModal(CDialog& dialog) override;
+
+    // The X window id of the dialog shown on top, 0 for none (for screenshots and tests).
+    unsigned long TopWindowId() const;
+
+  private:
+    class CWindow;
+    std::vector<CWindow*> open_;
+};
+
+// Shows boxes with fl_alert or fl_message and file prompts with the file chooser; message-window
+// lines, the banner, the end-of-run report, host-window and file-open events go on to `previous`.
+class CFltkFrontEnd : public host::FrontEnd {
+  public:
+    explicit CFltkFrontEnd(host::FrontEnd& previous) : previous_(previous) {}
+
+    void message_window_created() override { previous_.message_window_created(); }
+    void message_line(const std::string& text) override { previous_.message_line(text); }
+    void notice_line(const std::string& text) override { previous_.notice_line(text); }
+    void box(host::BoxKind kind, const std::string& caption, const std::string& text) override;
+    void end_report(int status, const std::string& title, const std::string& file) override {
+        previous_.end_report(status, title, file);
+    }
+    void host_window_enabled() override { previous_.host_window_enabled(); }
+    void file_opened(const std::string& name, const std::string& mode, int result) override {
+        previous_.file_opened(name, mode, result);
+    }
+    std::optional<std::string> prompt_file(const host::FilePrompt& prompt) override;
+
+  private:
+    host::FrontEnd& previous_;
+};
+
+}  // namespace dialog::fltk

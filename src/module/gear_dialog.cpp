@@ -1,0 +1,286 @@
+// The gear dialog: its template, the exchange rules of its fields, Open, Save, Browse, Help,
+// Accept and Cancel, the colour of the Data File field, and its modal run over the host window.
+#include "module/gear_dialog.hpp"
+
+#include <cstdlib>
+
+#include "dialog/exchange.hpp"
+#include "gear/data_file.hpp"
+#include "gear/records.hpp"
+#include "host/host.hpp"
+#include "module/cogmaker_app.hpp"
+#include "module/field_exchange.hpp"
+#include "module/help_dialog.hpp"
+
+#ifdef COGMAKER_HAVE_FLTK
+#include "dialog/fltk/fltk_backend.hpp"
+#endif
+
+namespace gear {
+
+namespace {
+
+using dialog::ControlKind;
+using dialog::ControlTemplate;
+
+constexpr const char* path_key = "DSNPath";
+
+// File-prompt filters: a description and a pattern, ended by an empty text (the literal's own
+// terminator).
+constexpr char gear_data_filter[] = "Gear Data files\0*.gr\0";
+constexpr char dsn_filter[] = "DSN files\0*.dsn\0";
+constexpr int prompt_open = 1;
+constexpr int prompt_save = 2;
+
+ControlTemplate button(int id, const char* text, dialog::Rect rect) {
+    return dialog::make_control(id, ControlKind::push_button, text, rect, true);
+}
+
+// An edit field with a border that scrolls sideways as its text grows.
+ControlTemplate edit(int id, dialog::Rect rect) {
+    ControlTemplate field = dialog::make_control(id, ControlKind::edit, "", rect, true);
+    field.border = true;
+    field.auto_hscroll = true;
+    return field;
+}
+
+ControlTemplate check_box(int id, const char* text, dialog::Rect rect) {
+    return dialog::make_control(id, ControlKind::check_box, text, rect, true);
+}
+
+ControlTemplate label(const char* text, dialog::Rect rect) {
+    return dialog::make_control(dialog::no_id, ControlKind::label, text, rect, false);
+}
+
+}  // namespace
+
+const dialog::DialogTemplate& gear_dialog_template() {
+    static const dialog::DialogTemplate gear_dialog = [] {
+        ControlTemplate data_file = edit(ids::data_file, {36, 12, 170, 15});
+        data_file.disabled = true;
+        ControlTemplate colour_list = dialog::make_control(ids::color, ControlKind::drop_down_list,
+                                                           "", {59, 204, 65, 65}, true);
+        colour_list.vertical_scroll = true;
+        colour_list.items = {
+            "0 - Black",     "1 - Dark Blue",   "2 - Dark Green",  "3 - Dark Cyan",
+            "4 - Dark Red",  "5 - Dark Purple", "6 - Dark Yellow", "7 - Light Grey",
+            "8 - Dark Grey", "9 - Blue",        "10 - Green",      "11 - Cyan",
+            "12 - Red",      "13 - Purple",     "14 - Yellow",     "15 - White"};
+        ControlTemplate accept = button(ids::accept, "&Accept", {172, 238, 35, 15});
+        accept.kind = ControlKind::default_push_button;
+        return dialog::DialogTemplate{
+            .id = gear_dialog_template_id,
+            .title = "Construct a Gear dsn file",
+            .rect = {25, 25, 251, 258},
+            .font = "MS Sans Serif",
+            .font_points = 8,
+            .title_bar = true,
+            .system_menu = true,
+            .modal_frame = true,
+            .controls = {
+                button(ids::open, "Open", {212, 8, 35, 12}),
+                button(ids::save, "Save", {212, 20, 35, 12}),
+                edit(ids::dsn_file, {36, 40, 170, 15}),
+                button(ids::browse, "Browse...", {212, 40, 35, 15}),
+                edit(ids::num_teeth, {60, 64, 65, 12}),
+                edit(ids::diametral_pitch, {60, 84, 65, 12}),
+                edit(ids::fillet_radius, {60, 104, 65, 12}),
+                edit(ids::base_fillet_radius, {60, 124, 65, 12}),
+                edit(ids::backlash, {60, 164, 65, 12}),
+                edit(ids::layer, {59, 185, 65, 12}),
+                colour_list,
+                check_box(ids::shaved, "Shaved Teeth", {59, 225, 60, 10}),
+                check_box(ids::whole_gear, "Make the whole gear", {59, 241, 88, 10}),
+                button(ids::help, "&Help", {212, 220, 35, 15}),
+                accept,
+                data_file,
+                button(ids::cancel, "&Cancel", {212, 238, 35, 15}),
+                label("Data File", {4, 16, 30, 10}),
+                label("Color", {4, 204, 20, 7}),
+                label("Layer", {4, 185, 30, 10}),
+                label("Diametral Pitch", {4, 88, 50, 10}),
+                label("No. of Teeth", {4, 68, 50, 7}),
+                label("Fillet radius", {4, 104, 40, 10}),
+                label("Pressure angle", {4, 144, 51, 11}),
+                label("DSN File", {4, 44, 30, 9}),
+                label("Base fillet radius", {4, 124, 56, 10}),
+                label("Backlash", {4, 164, 40, 10}),
+                edit(ids::pressure_angle, {60, 142, 65, 12}),
+            }};
+    }();
+    return gear_dialog;
+}
+
+CGearDlg::CGearDlg(void* parent_window) : CDialog(gear_dialog_template(), parent_window) {
+    LoadFromRecord();
+}
+
+CGearDlg::~CGearDlg() { grey_brush_.DeleteObject(); }
+
+void CGearDlg::LoadFromRecord() {
+    diametral_pitch_ = GearParameters.diametral_pitch;
+    dsn_file_ = GearParameters.dsn_file;
+    data_file_ = GearParameters.data_file;
+    layer_ = static_cast<unsigned>(GearParameters.layer);
+    color_ = GearParameters.color;
+    shaved_ = GearParameters.shaved;
+    whole_gear_ = GearParameters.whole_gear;
+    num_teeth_ = static_cast<unsigned>(GearParameters.num_teeth);
+    fillet_radius_ = GearParameters.fillet_radius;
+    backlash_ = GearParameters.backlash;
+    base_fillet_radius_ = GearParameters.base_fillet_radius;
+    pressure_angle_ = GearParameters.pressure_angle;
+}
+
+void CGearDlg::DoDataExchange(dialog::CDataExchange& dx) {
+    dialog::exchange_real(dx, ids::diametral_pitch, diametral_pitch_);
+    dialog::exchange_text(dx, ids::dsn_file, dsn_file_);
+    dialog::exchange_text(dx, ids::data_file, data_file_);
+    dialog::exchange_unsigned(dx, ids::layer, layer_);
+    dialog::validate_unsigned_range(dx, layer_, 0, 255);
+    dialog::exchange_list_index(dx, ids::color, color_);
+    dialog::exchange_check(dx, ids::shaved, shaved_);
+    dialog::exchange_check(dx, ids::whole_gear, whole_gear_);
+    dialog::exchange_unsigned(dx, ids::num_teeth, num_teeth_);
+    dialog::validate_unsigned_range(dx, num_teeth_, 1, 65535);
+    exchange_real_field(dx, ids::fillet_radius, fillet_radius_, real_field_digits);
+    validate_real_range(dx, fillet_radius_, 0.0, 1.0e12);
+    exchange_real_field(dx, ids::backlash, backlash_, real_field_digits);
+    validate_real_range(dx, backlash_, 0.0, 1.0e8);
+    exchange_real_field(dx, ids::base_fillet_radius, base_fillet_radius_, real_field_digits);
+    validate_real_range(dx, base_fillet_radius_, 0.0, 1.0e9);
+    exchange_real_field(dx, ids::pressure_angle, pressure_angle_, real_field_digits);
+    validate_real_range(dx, pressure_angle_, 0.0, 90.0);
+}
+
+bool CGearDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    brush_ready_ = grey_brush_.CreateSolidBrush(dialog::light_grey) ? 1 : 0;
+    return true;  // the focus goes to the first tab stop, Open
+}
+
+bool CGearDlg::OnCommand(int id) {
+    switch (id) {
+        case ids::help:
+            OnHelp();
+            return true;
+        case ids::browse:
+            OnBrowse();
+            return true;
+        case ids::save:
+            OnSave();
+            return true;
+        case ids::open:
+            OnOpen();
+            return true;
+        default:
+            return CDialog::OnCommand(id);
+    }
+}
+
+void CGearDlg::OnOpen() {
+    char name[file_name_size] = {};
+    if (host::prompt_file_name(path_key, gear_data_filter, name, file_name_size, prompt_open, 0,
+                               this) != 0) {
+        return;
+    }
+    data_file_ = name;
+    SetDlgItemText(ids::data_file, data_file_);
+    copy_file_name(GearParameters.data_file, name);
+    if (read_gear_data_file() != 0) return;
+    // What the file does not name shows the record's values, not what was typed before.
+    LoadFromRecord();
+    UpdateData(false);
+}
+
+void CGearDlg::OnSave() {
+    char name[file_name_size] = {};
+    if (host::prompt_file_name(path_key, gear_data_filter, name, file_name_size, prompt_save, 0,
+                               this) != 0) {
+        return;
+    }
+    // The file is written at Accept, under the name the field shows then.
+    SetDlgItemText(ids::data_file, name);
+}
+
+void CGearDlg::OnBrowse() {
+    char name[file_name_size] = {};
+    if (host::prompt_file_name(path_key, dsn_filter, name, file_name_size, prompt_save, 0, this) !=
+        0) {
+        return;
+    }
+    dsn_file_ = name;
+    SetDlgItemText(ids::dsn_file, dsn_file_);
+}
+
+void CGearDlg::OnHelp() {
+    CHelpGearDlg help(this);
+    if (dialog::Backend* backend = ActiveBackend()) help.DoModal(*backend);
+}
+
+void CGearDlg::OnOK() {
+    if (!UpdateData(true)) return;
+    if (!host::file_name_given(dsn_file_) && !host::file_name_given(data_file_)) {
+        host::show_error_box("No file name specified", "Error");
+        return;
+    }
+    if (host::set_output_file(data_file_, path_key, dsn_file_, "dsn") != 0) return;
+
+    GearParameters.diametral_pitch = diametral_pitch_;
+    GearParameters.fillet_radius = fillet_radius_;
+    GearParameters.base_fillet_radius = base_fillet_radius_;
+    GearParameters.backlash = backlash_;
+    GearParameters.num_teeth = static_cast<std::int32_t>(num_teeth_);
+    GearParameters.shaved = shaved_;
+    GearParameters.whole_gear = whole_gear_;
+    GearParameters.layer = static_cast<std::int32_t>(layer_);
+    GearParameters.color = color_;
+    // A pitch equal to the tolerance passes.
+    if (GearParameters.diametral_pitch < math.tolerance) {
+        host::show_error_box("Diametral pitch of the gear is not given.", "Error");
+        return;
+    }
+    GearParameters.pressure_angle = pressure_angle_;
+
+    write_gear_data_file(GearParameters, data_file_.c_str(), dsn_file_.c_str());
+    copy_file_name(GearParameters.dsn_file, dsn_file_.c_str());
+    copy_file_name(GearParameters.data_file, data_file_.c_str());
+    host::enable_host_window();
+    CDialog::OnOK();  // reads back and checks every field once more, then ends with 1
+}
+
+void CGearDlg::OnCancel() {
+    host::enable_host_window();
+    EndDialog(dialog::id_cancel);
+}
+
+dialog::ControlColours CGearDlg::OnCtlColor(dialog::CtlColor kind, int id) {
+    dialog::ControlColours colours = DefaultCtlColor(kind);
+    if (kind == dialog::CtlColor::edit && id == ids::data_file) {
+        colours.text_background = dialog::light_grey;
+        if (brush_ready_ != 0) colours.brush = *grey_brush_.GetColour();
+    }
+    return colours;
+}
+
+int run_gear_dialog(void* parent) {
+    the_app();
+#ifdef COGMAKER_HAVE_FLTK
+    if (dialog::fltk::display_available()) {
+        // While the dialog is up, the host's boxes and file prompts are real windows too.
+        dialog::fltk::CFltkFrontEnd front_end(host::front_end());
+        host::ScopedFrontEnd scope(front_end);
+        dialog::fltk::CFltkBackend backend;
+        CGearDlg dlg(parent);
+        return dlg.DoModal(backend) == dialog::id_ok ? dialog_accepted : dialog_cancelled;
+    }
+#endif
+    host::show_error_box(
+        "The gear dialog needs a graphical display, and none is available (DISPLAY is not set or "
+        "cannot be opened). Name a gear data file in the option text to generate a gear without "
+        "the dialog, for example: gear1.gr gear1.dsn",
+        "Error");
+    return dialog_cancelled;
+}
+
+}  // namespace gear
