@@ -1,0 +1,242 @@
+// Evaluation of lines, arcs and cubic Hermite spline segments. Frames: every point is in drawing
+// units in the file's own frame; the origin is the gear centre. Angles are radians.
+#include "dsn/curves.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsn {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Matches the generator's own circle test: a sweep within 1e-8 of 2 pi is a full circle.
+constexpr double circle_tolerance = 1e-8;
+
+// The normal of an arc in the plane z = 0 is (0, 0, +-1) up to rounding; a part in a billion in
+// x or y is far beyond rounding and far below any tilt that would show.
+constexpr double plane_normal_tolerance = 1e-9;
+
+// Limits that keep the sampling of absurd records (tiny tolerance, huge curve) finite.
+constexpr int max_samples_per_piece = 20000;
+constexpr int min_samples_per_piece = 4;
+
+struct ArcFrame {
+    Point u, v;  // u toward the start, v a quarter turn on about the normal
+};
+
+ArcFrame frame_of(const Arc& a) {
+    ArcFrame f;
+    f.u = normalized(a.begin_vector);
+    f.v = cross(normalized(a.normal), f.u);
+    return f;
+}
+
+int clamp_samples(double n) {
+    if (!(n >= min_samples_per_piece)) return min_samples_per_piece;
+    if (n > max_samples_per_piece) return max_samples_per_piece;
+    return static_cast<int>(std::ceil(n));
+}
+
+// The direction of a spline's start or end: the end derivative, or when that vanishes the first
+// control-polygon leg that does not.
+Point spline_end_direction(const Spline& s, bool at_end) {
+    std::size_t k = at_end ? segment_count(s) - 1 : 0;
+    Bezier b = segment_bezier(s, k);
+    if (at_end) {
+        for (const Point& from : {b.p2, b.p1, b.p0}) {
+            Point d = b.p3 - from;
+            if (length(d) > 0) return normalized(d);
+        }
+    } else {
+        for (const Point& to : {b.p1, b.p2, b.p3}) {
+            Point d = to - b.p0;
+            if (length(d) > 0) return normalized(d);
+        }
+    }
+    return {};
+}
+
+double squared_radius(const Point& p) { return p.x * p.x + p.y * p.y + p.z * p.z; }
+
+}  // namespace
+
+double length(const Point& a) { return std::sqrt(dot(a, a)); }
+
+Point normalized(const Point& a) {
+    double l = length(a);
+    if (!(l > 0) || !std::isfinite(l)) return {};
+    return (1.0 / l) * a;
+}
+
+double distance(const Point& a, const Point& b) { return length(a - b); }
+
+bool is_curve(const Record& r) {
+    return std::holds_alternative<Line>(r.body) || std::holds_alternative<Arc>(r.body) ||
+           std::holds_alternative<Spline>(r.body);
+}
+
+std::optional<CurveEnds> curve_ends(const Record& r) {
+    CurveEnds e;
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        e.start = l->start;
+        e.end = l->end;
+        e.start_direction = e.end_direction = normalized(l->end - l->start);
+        return e;
+    }
+    if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        e.start = arc_point(*a, 0);
+        e.end = arc_point(*a, a->angle);
+        e.start_direction = arc_direction(*a, 0);
+        e.end_direction = arc_direction(*a, a->angle);
+        return e;
+    }
+    if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        e.start = s->nodes.front().point;
+        e.end = s->nodes.back().point;
+        e.start_direction = spline_end_direction(*s, false);
+        e.end_direction = spline_end_direction(*s, true);
+        return e;
+    }
+    return std::nullopt;
+}
+
+Bezier segment_bezier(const Spline& s, std::size_t k) {
+    const Node& a = s.nodes[k];
+    const Node& b = s.nodes[k + 1];
+    return {a.point, a.point + (a.h / 3.0) * a.tangent, b.point - (a.h / 3.0) * b.tangent, b.point};
+}
+
+Point segment_point(const Spline& s, std::size_t k, double t) {
+    Bezier b = segment_bezier(s, k);
+    double u = 1 - t;
+    return (u * u * u) * b.p0 + (3 * u * u * t) * b.p1 + (3 * u * t * t) * b.p2 +
+           (t * t * t) * b.p3;
+}
+
+Point segment_derivative(const Spline& s, std::size_t k, double t) {
+    Bezier b = segment_bezier(s, k);
+    double u = 1 - t;
+    return (3 * u * u) * (b.p1 - b.p0) + (6 * u * t) * (b.p2 - b.p1) + (3 * t * t) * (b.p3 - b.p2);
+}
+
+Point arc_point(const Arc& a, double t) {
+    ArcFrame f = frame_of(a);
+    return a.center + a.radius * (std::cos(t) * f.u + std::sin(t) * f.v);
+}
+
+Point arc_direction(const Arc& a, double t) {
+    ArcFrame f = frame_of(a);
+    double sense = a.angle < 0 ? -1.0 : 1.0;
+    return sense * (-std::sin(t) * f.u + std::cos(t) * f.v);
+}
+
+std::optional<PlaneArc> plane_arc(const Arc& a) {
+    Point n = normalized(a.normal);
+    if (std::fabs(n.x) > plane_normal_tolerance || std::fabs(n.y) > plane_normal_tolerance ||
+        n.z == 0) {
+        return std::nullopt;
+    }
+    Point u = normalized(a.begin_vector);
+    PlaneArc p;
+    p.center = a.center;
+    p.radius = a.radius;
+    p.start = std::atan2(u.y, u.x);
+    p.sweep = n.z > 0 ? a.angle : -a.angle;
+    return p;
+}
+
+bool is_full_circle(const Arc& a) {
+    return std::fabs(std::fabs(a.angle) - 2 * pi) <= circle_tolerance;
+}
+
+std::vector<Point> sample_curve(const Record& r, double chord_tolerance) {
+    std::vector<Point> points;
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        points = {l->start, l->end};
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        // The sagitta of a chord spanning theta is r (1 - cos(theta / 2)).
+        double step =
+            a->radius > chord_tolerance ? 2 * std::acos(1 - chord_tolerance / a->radius) : pi;
+        int n = clamp_samples(std::fabs(a->angle) / step);
+        for (int i = 0; i <= n; ++i) points.push_back(arc_point(*a, a->angle * i / n));
+    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        points.push_back(s->nodes.front().point);
+        for (std::size_t k = 0; k < segment_count(*s); ++k) {
+            // A polyline of n pieces strays at most max|B''| / (8 n^2) from a cubic, and
+            // |B''| <= 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|).
+            Bezier b = segment_bezier(*s, k);
+            double m = std::max(length(b.p0 - 2.0 * b.p1 + b.p2), length(b.p1 - 2.0 * b.p2 + b.p3));
+            int n = clamp_samples(std::sqrt(6 * m / (8 * chord_tolerance)));
+            for (int i = 1; i <= n; ++i) points.push_back(segment_point(*s, k, double(i) / n));
+        }
+    }
+    return points;
+}
+
+RadiusRange radius_range(const Record& r) {
+    RadiusRange range{INFINITY, 0};
+    auto take = [&](const Point& p) {
+        double d = length(p);
+        range.smallest = std::min(range.smallest, d);
+        range.largest = std::max(range.largest, d);
+    };
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        take(l->start);
+        take(l->end);
+        Point d = l->end - l->start;
+        double dd = dot(d, d);
+        if (dd > 0) {
+            double t = -dot(l->start, d) / dd;
+            if (t > 0 && t < 1) take(l->start + t * d);
+        }
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        // |p(t)|^2 = |c|^2 + r^2 + 2 r (cos t c.u + sin t c.v): extreme where t = atan2(c.v, c.u)
+        // (farthest) and half a turn on (nearest), when those lie inside the sweep.
+        take(arc_point(*a, 0));
+        take(arc_point(*a, a->angle));
+        ArcFrame f = frame_of(*a);
+        double t0 = std::atan2(dot(a->center, f.v), dot(a->center, f.u));
+        double low = std::min(0.0, a->angle), high = std::max(0.0, a->angle);
+        for (double t : {t0, t0 + pi}) {
+            for (int turn = -2; turn <= 2; ++turn) {
+                double tt = t + 2 * pi * turn;
+                if (tt >= low && tt <= high) take(arc_point(*a, tt));
+            }
+        }
+    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        // Sample each segment, then refine every sampled local extreme of the squared radius by
+        // a golden-section search between its neighbours.
+        constexpr int n = 32;
+        for (std::size_t k = 0; k < segment_count(*s); ++k) {
+            double q[n + 1];
+            for (int i = 0; i <= n; ++i) q[i] = squared_radius(segment_point(*s, k, double(i) / n));
+            take(segment_point(*s, k, 0));
+            take(segment_point(*s, k, 1));
+            for (int i = 1; i < n; ++i) {
+                bool is_max = q[i] >= q[i - 1] && q[i] >= q[i + 1];
+                bool is_min = q[i] <= q[i - 1] && q[i] <= q[i + 1];
+                if (!is_max && !is_min) continue;
+                double lo = double(i - 1) / n, hi = double(i + 1) / n;
+                const double g = 0.5 * (std::sqrt(5.0) - 1);
+                auto value = [&](double t) {
+                    double v = squared_radius(segment_point(*s, k, t));
+                    return is_max ? -v : v;
+                };
+                for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
+                    double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+                    if (value(a) < value(b)) {
+                        hi = b;
+                    } else {
+                        lo = a;
+                    }
+                }
+                take(segment_point(*s, k, 0.5 * (lo + hi)));
+            }
+        }
+    }
+    return range;
+}
+
+}  // namespace dsn

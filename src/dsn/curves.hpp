@@ -1,0 +1,77 @@
+// Evaluation of the curves that design-file records describe: vector arithmetic on points, the
+// ends and end directions of a record, points on spline segments and arcs, the Bezier control
+// points of a spline segment, the plane form of an arc in z = 0, and distances from the origin.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "dsn/reader.hpp"
+
+namespace dsn {
+
+inline Point operator+(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Point operator-(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Point operator*(double s, const Point& a) { return {s * a.x, s * a.y, s * a.z}; }
+inline double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Point cross(const Point& a, const Point& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double length(const Point& a);
+// The unit vector along a; a zero vector stays zero.
+Point normalized(const Point& a);
+double distance(const Point& a, const Point& b);
+
+// True for the records that are pieces of the outline: lines, arcs and splines.
+bool is_curve(const Record& r);
+
+// The ends of a curve record and the unit directions of travel there (start to end).
+struct CurveEnds {
+    Point start, end;
+    Point start_direction, end_direction;
+};
+// Empty for points and layer names.
+std::optional<CurveEnds> curve_ends(const Record& r);
+
+// Number of segments of a spline (one fewer than its nodes).
+inline std::size_t segment_count(const Spline& s) { return s.nodes.size() - 1; }
+
+// The cubic Bezier of segment k (node k to node k + 1): p0 = P_k, p1 = P_k + h_k T_k / 3,
+// p2 = P_(k+1) - h_k T_(k+1) / 3, p3 = P_(k+1).
+struct Bezier {
+    Point p0, p1, p2, p3;
+};
+Bezier segment_bezier(const Spline& s, std::size_t k);
+
+// The point and the derivative (with respect to s) of segment k at s in [0, 1].
+Point segment_point(const Spline& s, std::size_t k, double t);
+Point segment_derivative(const Spline& s, std::size_t k, double t);
+
+// The point of an arc after sweeping t radians from its start (0 <= t <= angle), and the unit
+// direction of travel there.
+Point arc_point(const Arc& a, double t);
+Point arc_direction(const Arc& a, double t);
+
+// An arc that lies in a plane z = constant, in plane terms: the start lies at polar angle `start`
+// about the center, and the arc sweeps `sweep` radians (positive counter-clockwise seen from +z,
+// negative clockwise). Empty when the normal is not along the z axis.
+struct PlaneArc {
+    Point center;
+    double radius = 0, start = 0, sweep = 0;
+};
+std::optional<PlaneArc> plane_arc(const Arc& a);
+
+// A full circle: a sweep of 2 pi within the generator's own circle tolerance.
+bool is_full_circle(const Arc& a);
+
+// Points along a curve record from its start to its end, close enough that no chord strays more
+// than about `chord_tolerance` from the curve (and at least a few points per piece).
+std::vector<Point> sample_curve(const Record& r, double chord_tolerance);
+
+// The smallest and largest distance of a curve's points from the origin.
+struct RadiusRange {
+    double smallest = 0, largest = 0;
+};
+RadiusRange radius_range(const Record& r);
+
+}  // namespace dsn

@@ -1,0 +1,391 @@
+// The DXF writer: an ASCII DXF of release 2000 (AC1015) in inches. Splines go out as degree-3
+// SPLINE entities whose control points are the exact Bezier points of the Hermite segments, arcs
+// as ARC entities about +Z, lines as LINE entities, each on its layer and in its colour. Ends
+// that meet in the design file are written as one and the same point.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "dsn/writers.hpp"
+
+namespace dsn {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// An arc's angle in degrees as written, in [0, 360).
+double degrees_of(double radians) {
+    double d = radians * (180.0 / pi);
+    d = std::fmod(d, 360.0);
+    if (d < 0) d += 360.0;
+    if (d >= 360.0) d = 0;
+    return d;
+}
+
+// Where a CAD program puts the end of an ARC entity: at its written angle on its circle.
+Point dxf_arc_end(const Arc& a, bool at_end) {
+    std::optional<PlaneArc> p = plane_arc(a);
+    if (!p) return arc_point(a, at_end ? a.angle : 0.0);
+    double t = degrees_of(p->start + (at_end ? p->sweep : 0.0)) * (pi / 180.0);
+    return {p->center.x + p->radius * std::cos(t), p->center.y + p->radius * std::sin(t),
+            p->center.z};
+}
+
+class DxfText {
+  public:
+    explicit DxfText(unsigned first_handle = 0x20) : next_(first_handle) {}
+    void pair(int code, const std::string& value) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%3d\n", code);
+        out_ += buffer;
+        out_ += value;
+        out_ += '\n';
+    }
+    void pair(int code, int value) { pair(code, std::to_string(value)); }
+    void real(int code, double value) { pair(code, exact(value)); }
+    void point(int code, const Point& p) {
+        real(code, p.x);
+        real(code + 10, p.y);
+        real(code + 20, p.z);
+    }
+    // A fresh handle, as hexadecimal text.
+    std::string handle() {
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "%X", next_++);
+        return buffer;
+    }
+    unsigned next_handle() const { return next_; }
+    std::string& text() { return out_; }
+
+  private:
+    std::string out_;
+    unsigned next_;
+};
+
+void begin_table(DxfText& x, const char* name, const std::string& handle, int count) {
+    x.pair(0, "TABLE");
+    x.pair(2, name);
+    x.pair(5, handle);
+    x.pair(330, "0");
+    x.pair(100, "AcDbSymbolTable");
+    x.pair(70, count);
+}
+
+void table_record(DxfText& x, const char* kind, const char* subclass, const std::string& table) {
+    x.pair(0, kind);
+    x.pair(5, x.handle());
+    x.pair(330, table);
+    x.pair(100, "AcDbSymbolTableRecord");
+    x.pair(100, subclass);
+}
+
+void line_type(DxfText& x, const std::string& table, const char* name, const char* description) {
+    table_record(x, "LTYPE", "AcDbLinetypeTableRecord", table);
+    x.pair(2, name);
+    x.pair(70, 0);
+    x.pair(3, description);
+    x.pair(72, 65);
+    x.pair(73, 0);
+    x.real(40, 0.0);
+}
+
+}  // namespace
+
+std::string to_dxf(const Drawing& d, const Outline& o) {
+    SharedEnds ends = shared_ends(d, o, dxf_arc_end);
+    std::map<std::uint8_t, std::string> names = layer_names(d);
+    // A layer takes the colour of its layer-name record, else black.
+    std::map<std::uint8_t, int> layer_color;
+    for (const Record& r : d.records) {
+        if (std::holds_alternative<LayerName>(r.body) && !layer_color.count(r.layer)) {
+            layer_color[r.layer] = color_aci(r.color);
+        }
+    }
+    Bounds box = curve_bounds(d, o).value_or(Bounds{});
+
+    // The entities first, so that the header can carry the next free handle.
+    DxfText x;
+    std::string model_space = x.handle();
+    std::string paper_space = x.handle();
+    // Entities take handles above all the tables can use (256 layers and a few dozen more).
+    DxfText e(0x1000);
+    for (std::size_t i = 0; i < d.records.size(); ++i) {
+        const Record& r = d.records[i];
+        if (!is_curve(r)) continue;
+        auto header = [&](const char* kind) {
+            e.pair(0, kind);
+            e.pair(5, e.handle());
+            e.pair(330, model_space);
+            e.pair(100, "AcDbEntity");
+            e.pair(8, names[r.layer]);
+            e.pair(62, color_aci(r.color));
+        };
+        if (std::holds_alternative<Line>(r.body)) {
+            header("LINE");
+            e.pair(100, "AcDbLine");
+            e.point(10, ends.start[i]);
+            e.point(11, ends.end[i]);
+        } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+            std::optional<PlaneArc> p = plane_arc(*a);
+            if (!p) {
+                // Not in a plane z = constant: its projection, as a polyline.
+                std::vector<Point> points = sample_curve(r, 1e-6 * std::max(a->radius, 1e-300));
+                points.front() = ends.start[i];
+                points.back() = ends.end[i];
+                header("LWPOLYLINE");
+                e.pair(100, "AcDbPolyline");
+                e.pair(90, static_cast<int>(points.size()));
+                e.pair(70, 0);
+                for (const Point& q : points) {
+                    e.real(10, q.x);
+                    e.real(20, q.y);
+                }
+                continue;
+            }
+            header(is_full_circle(*a) ? "CIRCLE" : "ARC");
+            e.pair(100, "AcDbCircle");
+            e.point(10, p->center);
+            e.real(40, p->radius);
+            e.point(210, Point{0, 0, 1});
+            if (!is_full_circle(*a)) {
+                // About +Z an arc runs counter-clockwise from its start angle to its end angle; a
+                // clockwise arc is the same curve run from its end to its start.
+                double from = p->start, to = p->start + p->sweep;
+                if (p->sweep < 0) std::swap(from, to);
+                e.pair(100, "AcDbArc");
+                e.real(50, degrees_of(from));
+                e.real(51, degrees_of(to));
+            }
+        } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
+            // One Bezier piece per segment: knots 0 0 0 0, 1 1 1, ..., n n n n; the inner knots
+            // of multiplicity 3 let each piece be its segment's Bezier exactly.
+            std::size_t n = segment_count(*s);
+            std::vector<Point> control;
+            for (std::size_t k = 0; k < n; ++k) {
+                Bezier b = segment_bezier(*s, k);
+                if (k == 0) control.push_back(ends.start[i]);
+                control.push_back(b.p1);
+                control.push_back(b.p2);
+                control.push_back(k + 1 == n ? ends.end[i] : b.p3);
+            }
+            bool planar = std::all_of(control.begin(), control.end(),
+                                      [&](const Point& q) { return q.z == control[0].z; });
+            header("SPLINE");
+            e.pair(100, "AcDbSpline");
+            if (planar) e.point(210, Point{0, 0, 1});
+            e.pair(70, planar ? 8 : 0);
+            e.pair(71, 3);
+            e.pair(72, static_cast<int>(3 * n + 5));
+            e.pair(73, static_cast<int>(control.size()));
+            e.pair(74, 0);
+            e.real(42, 1e-10);
+            e.real(43, 1e-10);
+            for (int k = 0; k < 4; ++k) e.real(40, 0.0);
+            for (std::size_t k = 1; k < n; ++k) {
+                for (int m = 0; m < 3; ++m) e.real(40, double(k));
+            }
+            for (int k = 0; k < 4; ++k) e.real(40, double(n));
+            for (const Point& q : control) e.point(10, q);
+        }
+    }
+
+    x.pair(0, "SECTION");
+    x.pair(2, "HEADER");
+    x.pair(9, "$ACADVER");
+    x.pair(1, "AC1015");
+    x.pair(9, "$DWGCODEPAGE");
+    x.pair(3, "ANSI_1252");
+    x.pair(9, "$INSBASE");
+    x.point(10, Point{});
+    x.pair(9, "$EXTMIN");
+    x.point(10, Point{box.x0, box.y0, 0});
+    x.pair(9, "$EXTMAX");
+    x.point(10, Point{box.x1, box.y1, 0});
+    x.pair(9, "$LUNITS");
+    x.pair(70, 2);
+    x.pair(9, "$INSUNITS");  // 1: inches
+    x.pair(70, 1);
+    x.pair(9, "$MEASUREMENT");  // 0: imperial
+    x.pair(70, 0);
+    x.pair(9, "$HANDSEED");
+    char seed[24];
+    std::snprintf(seed, sizeof seed, "%X", e.next_handle());
+    x.pair(5, seed);
+    x.pair(0, "ENDSEC");
+
+    x.pair(0, "SECTION");
+    x.pair(2, "CLASSES");
+    x.pair(0, "ENDSEC");
+
+    x.pair(0, "SECTION");
+    x.pair(2, "TABLES");
+    {
+        std::string t = x.handle();
+        begin_table(x, "VPORT", t, 1);
+        table_record(x, "VPORT", "AcDbViewportTableRecord", t);
+        x.pair(2, "*Active");
+        x.pair(70, 0);
+        x.real(10, 0.0);
+        x.real(20, 0.0);
+        x.real(11, 1.0);
+        x.real(21, 1.0);
+        x.real(12, 0.5 * (box.x0 + box.x1));
+        x.real(22, 0.5 * (box.y0 + box.y1));
+        x.real(13, 0.0);
+        x.real(23, 0.0);
+        x.real(14, 0.5);
+        x.real(24, 0.5);
+        x.real(15, 0.5);
+        x.real(25, 0.5);
+        x.point(16, Point{0, 0, 1});
+        x.point(17, Point{});
+        double height = std::max(box.y1 - box.y0, box.x1 - box.x0);
+        x.real(40, height > 0 ? 1.1 * height : 1.0);
+        x.real(41, 1.0);
+        x.real(42, 50.0);
+        x.real(43, 0.0);
+        x.real(44, 0.0);
+        x.real(50, 0.0);
+        x.real(51, 0.0);
+        x.pair(71, 0);
+        x.pair(72, 100);
+        x.pair(73, 1);
+        x.pair(74, 3);
+        x.pair(75, 0);
+        x.pair(76, 0);
+        x.pair(77, 0);
+        x.pair(78, 0);
+        x.pair(0, "ENDTAB");
+    }
+    {
+        std::string t = x.handle();
+        begin_table(x, "LTYPE", t, 3);
+        line_type(x, t, "ByBlock", "");
+        line_type(x, t, "ByLayer", "");
+        line_type(x, t, "Continuous", "Solid line");
+        x.pair(0, "ENDTAB");
+    }
+    {
+        std::string t = x.handle();
+        begin_table(x, "LAYER", t, static_cast<int>(names.size()));
+        for (const auto& [layer, name] : names) {
+            table_record(x, "LAYER", "AcDbLayerTableRecord", t);
+            x.pair(2, name);
+            x.pair(70, 0);
+            x.pair(62, layer_color.count(layer) ? layer_color[layer] : 7);
+            x.pair(6, "Continuous");
+            x.pair(370, -3);
+        }
+        x.pair(0, "ENDTAB");
+    }
+    {
+        std::string t = x.handle();
+        begin_table(x, "STYLE", t, 1);
+        table_record(x, "STYLE", "AcDbTextStyleTableRecord", t);
+        x.pair(2, "Standard");
+        x.pair(70, 0);
+        x.real(40, 0.0);
+        x.real(41, 1.0);
+        x.real(50, 0.0);
+        x.pair(71, 0);
+        x.real(42, 0.2);
+        x.pair(3, "txt");
+        x.pair(4, "");
+        x.pair(0, "ENDTAB");
+    }
+    for (const char* name : {"VIEW", "UCS"}) {
+        begin_table(x, name, x.handle(), 0);
+        x.pair(0, "ENDTAB");
+    }
+    {
+        std::string t = x.handle();
+        begin_table(x, "APPID", t, 1);
+        table_record(x, "APPID", "AcDbRegAppTableRecord", t);
+        x.pair(2, "ACAD");
+        x.pair(70, 0);
+        x.pair(0, "ENDTAB");
+    }
+    {
+        std::string t = x.handle();
+        begin_table(x, "DIMSTYLE", t, 1);
+        x.pair(100, "AcDbDimStyleTable");
+        x.pair(0, "DIMSTYLE");
+        x.pair(105, x.handle());  // dimension styles carry their handle under 105
+        x.pair(330, t);
+        x.pair(100, "AcDbSymbolTableRecord");
+        x.pair(100, "AcDbDimStyleTableRecord");
+        x.pair(2, "Standard");
+        x.pair(70, 0);
+        x.pair(0, "ENDTAB");
+    }
+    {
+        std::string t = x.handle();
+        begin_table(x, "BLOCK_RECORD", t, 2);
+        for (const auto& [name, handle] :
+             {std::pair{"*Model_Space", model_space}, std::pair{"*Paper_Space", paper_space}}) {
+            x.pair(0, "BLOCK_RECORD");
+            x.pair(5, handle);
+            x.pair(330, t);
+            x.pair(100, "AcDbSymbolTableRecord");
+            x.pair(100, "AcDbBlockTableRecord");
+            x.pair(2, name);
+        }
+        x.pair(0, "ENDTAB");
+    }
+    x.pair(0, "ENDSEC");
+
+    x.pair(0, "SECTION");
+    x.pair(2, "BLOCKS");
+    for (const auto& [name, owner] :
+         {std::pair{"*Model_Space", model_space}, std::pair{"*Paper_Space", paper_space}}) {
+        bool paper = owner == paper_space;
+        x.pair(0, "BLOCK");
+        x.pair(5, x.handle());
+        x.pair(330, owner);
+        x.pair(100, "AcDbEntity");
+        if (paper) x.pair(67, 1);
+        x.pair(8, "0");
+        x.pair(100, "AcDbBlockBegin");
+        x.pair(2, name);
+        x.pair(70, 0);
+        x.point(10, Point{});
+        x.pair(3, name);
+        x.pair(1, "");
+        x.pair(0, "ENDBLK");
+        x.pair(5, x.handle());
+        x.pair(330, owner);
+        x.pair(100, "AcDbEntity");
+        if (paper) x.pair(67, 1);
+        x.pair(8, "0");
+        x.pair(100, "AcDbBlockEnd");
+    }
+    x.pair(0, "ENDSEC");
+
+    x.pair(0, "SECTION");
+    x.pair(2, "ENTITIES");
+    x.text() += e.text();
+    x.pair(0, "ENDSEC");
+
+    x.pair(0, "SECTION");
+    x.pair(2, "OBJECTS");
+    std::string root = x.handle();
+    std::string groups = x.handle();
+    x.pair(0, "DICTIONARY");
+    x.pair(5, root);
+    x.pair(330, "0");
+    x.pair(100, "AcDbDictionary");
+    x.pair(281, 1);
+    x.pair(3, "ACAD_GROUP");
+    x.pair(350, groups);
+    x.pair(0, "DICTIONARY");
+    x.pair(5, groups);
+    x.pair(330, root);
+    x.pair(100, "AcDbDictionary");
+    x.pair(281, 1);
+    x.pair(0, "ENDSEC");
+    x.pair(0, "EOF");
+    return x.text();
+}
+
+}  // namespace dsn
