@@ -61,7 +61,8 @@ TEST_F(ShippedProportions, RootCircleFollowsTheStandardsAndClearsTheMatingTip) {
     const double pitches[] = {1, 4, 12.5, 19.9, 20, 48, 120};
     const double angles[] = {14.5, 20, 25};
     const int teeth[] = {7, 12, 20, 30, 40, 64, 100, 250};
-    int base_circle_below_standard_root = 0;  // both sides of the rule are exercised
+    int roots_at_standard = 0;  // both sides of the rule are met
+    int roots_below_standard = 0;
     for (int shaved : {0, 1}) {
         for (double pitch : pitches) {
             for (double angle : angles) {
@@ -91,13 +92,16 @@ TEST_F(ShippedProportions, RootCircleFollowsTheStandardsAndClearsTheMatingTip) {
                     EXPECT_LT(root, t.base_radius);
                     EXPECT_LT(root, pitch_radius - 1 / pitch);  // the mating gear's tip
                     if (true_base - s.clearance < standard_root) {
-                        ++base_circle_below_standard_root;
+                        ++roots_below_standard;
+                    } else {
+                        ++roots_at_standard;
                     }
                 }
             }
         }
     }
-    EXPECT_GT(base_circle_below_standard_root, 0);
+    EXPECT_GT(roots_at_standard, 0);
+    EXPECT_GT(roots_below_standard, 0);
 }
 
 TEST_F(ShippedProportions, PressureAngleWithoutItsCosineIsNotFound) {
