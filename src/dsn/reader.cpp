@@ -3,6 +3,7 @@
 // reader step outside the buffer.
 #include "dsn/reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -30,7 +31,7 @@ constexpr double sweep_limit = 2.0 * 3.14159265358979323846 + 1e-6;
 class Cursor {
   public:
     Cursor(std::span<const std::uint8_t> bytes, std::size_t position)
-        : bytes_(bytes), position_(position) {}
+        : bytes_(bytes), position_(std::min(position, bytes.size())) {}
 
     std::size_t position() const { return position_; }
     std::size_t left() const { return bytes_.size() - position_; }
@@ -196,6 +197,11 @@ Header read_header(std::span<const std::uint8_t> bytes) {
         throw FormatError(10, "header length " + std::to_string(h.length) +
                                   " is beyond the end of the file (" +
                                   std::to_string(bytes.size()) + " bytes)");
+    }
+    // Four text lengths at least, after the fixed fields.
+    if (h.length < c.position() + 8) {
+        throw FormatError(
+            10, "header length " + std::to_string(h.length) + " is too short for the header texts");
     }
     // The texts must lie inside the header: read them from the header bytes alone.
     Cursor t(bytes.first(h.length), c.position());
