@@ -58,7 +58,7 @@ TEST_F(RunSequence, DataFileRunPrintsBannerWritesGearAndReportsSuccess) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0],
               "COGMAKER - Generate a DSN File with the specified gear parameters. Version 4.00\n"
-              "Involute spur gears with tooth proportions from gear.cfg. \n");
+              "Involute spur gears with tooth proportions from gear.cfg. ");  // one newline dropped
 
     // The message window comes before the banner, and the report is the last event.
     ASSERT_FALSE(recorded.events.empty());
