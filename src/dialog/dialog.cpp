@@ -16,7 +16,6 @@ CWinApp* registered_app = nullptr;
 
 // The system's dialog face, which dialogs have until the application sets its own colours.
 constexpr DialogColours system_colours{{240, 240, 240}, black};
-DialogColours app_colours = system_colours;
 
 bool is_tab_stop(const CControl& control) {
     return control.Template().tab_stop && control.IsEnabled() &&
@@ -26,20 +25,20 @@ bool is_tab_stop(const CControl& control) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-CWinApp::CWinApp(std::string name) : name_(std::move(name)) { registered_app = this; }
-
-CWinApp::~CWinApp() {
-    if (registered_app == this) {
-        registered_app = nullptr;
-        app_colours = system_colours;
-    }
+CWinApp::CWinApp(std::string name) : name_(std::move(name)), previous_(registered_app) {
+    registered_app = this;
 }
 
-void CWinApp::SetDialogBkColor(Colour background, Colour text) { app_colours = {background, text}; }
+CWinApp::~CWinApp() {
+    if (registered_app == this) registered_app = previous_;
+}
 
 CWinApp* current_app() { return registered_app; }
 
-DialogColours dialog_colours() { return app_colours; }
+DialogColours dialog_colours() {
+    if (registered_app != nullptr && registered_app->Colours()) return *registered_app->Colours();
+    return system_colours;
+}
 
 void message_box(const std::string& text) {
     const std::string caption = registered_app != nullptr ? registered_app->Name() : std::string();
@@ -251,7 +250,8 @@ ControlColours CDialog::DefaultCtlColor(CtlColor kind) const {
         case CtlColor::static_text:
             break;
     }
-    return {app_colours.background, app_colours.text, std::nullopt};
+    const DialogColours colours = dialog_colours();
+    return {colours.background, colours.text, std::nullopt};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,8 +26,14 @@ inline constexpr Colour black{0, 0, 0};
 inline constexpr Colour white{255, 255, 255};
 
 // ---------------------------------------------------------------------------------------------
+struct DialogColours {
+    Colour background;
+    Colour text;
+};
+
 // The application: its name is the caption of the platform's message boxes, and it sets the
-// colours of every dialog. One application object is registered at a time.
+// colours of every dialog. The application constructed last is the one in force; when it is
+// destroyed, the one before it is in force again.
 class CWinApp {
   public:
     explicit CWinApp(std::string name);
@@ -39,23 +45,22 @@ class CWinApp {
     virtual int ExitInstance() { return 0; }
 
     const std::string& Name() const { return name_; }
+    const std::optional<DialogColours>& Colours() const { return colours_; }
 
   protected:
     // The background of every dialog and of its labels, and the text colour on it.
-    void SetDialogBkColor(Colour background, Colour text);
+    void SetDialogBkColor(Colour background, Colour text) { colours_ = {background, text}; }
 
   private:
     std::string name_;
+    std::optional<DialogColours> colours_;
+    CWinApp* previous_;
 };
 
 // The registered application, or nullptr.
 CWinApp* current_app();
 
-struct DialogColours {
-    Colour background;
-    Colour text;
-};
-// What the application set; until then the system's own dialog face.
+// What the application in force set; until then the system's own dialog face.
 DialogColours dialog_colours();
 
 // The platform's message box: an exclamation icon, one OK button and the application's name as

@@ -50,7 +50,8 @@ std::string format_general_real(double value) {
     const std::size_t e = scientific.find('e');
     const int exponent = std::atoi(scientific.c_str() + e + 1);
     if (value != 0.0 && exponent >= -1 && exponent < 15) {
-        std::string fixed = format_c("%.*f", 14 - exponent, value);
+        // "#" keeps the point when no decimals are left (999999999999999.).
+        std::string fixed = format_c("%#.*f", 14 - exponent, value);
         drop_fraction_zeros(fixed);
         return fixed;
     }
