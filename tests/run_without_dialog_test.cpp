@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dsn/outline.hpp"
+#include "dsn/reader.hpp"
 #include "gear/records.hpp"
 #include "module/run_sequence.hpp"
 #include "support.hpp"
@@ -109,6 +111,43 @@ TEST_F(RunWithoutDialog, DesignFileIsNamedAfterTheDataFileOrAsTheWordsSay) {
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
             if (name != "gear1.gr") fs::remove(entry.path());
+        }
+    }
+}
+
+struct ExampleCase {
+    const char* name;
+    int teeth;
+    int layer;
+    int color;
+};
+
+TEST_F(RunWithoutDialog, ShippedExamplesMakeClosedGearsOnTheirLayerAndColour) {
+    if (!whole_run_is_built()) GTEST_SKIP() << "the gear stages are not built yet";
+    const ExampleCase cases[] = {
+        {"gear1.gr", 20, 0, 13},
+        {"gear-14_5deg.gr", 24, 0, 13},
+        {"gear-fine-pitch.gr", 48, 0, 13},
+        {"gear-layer5.gr", 30, 5, 12},
+    };
+    for (const ExampleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gear::reset_module_state_for_testing();
+        recorded.clear();
+        write_text(dir.path() / c.name, read_text(source_path(std::string("examples/") + c.name)));
+
+        EXPECT_EQ(run(std::string(c.name) + " example.dsn"), 1);
+        const auto reports = recorded.reports();
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_EQ(reports[0].status, 0);
+
+        const dsn::Drawing drawing = dsn::read_file((dir.path() / "example.dsn").string());
+        const dsn::Outline outline = dsn::analyse_outline(drawing);
+        EXPECT_TRUE(outline.closed());
+        EXPECT_EQ(outline.tooth_count, c.teeth);
+        for (const dsn::Record& record : drawing.records) {
+            EXPECT_EQ(record.layer, c.layer);
+            EXPECT_EQ(record.color, c.color);
         }
     }
 }
