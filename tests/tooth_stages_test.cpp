@@ -212,7 +212,10 @@ TEST_F(ToothStages, TopLandStartsAboveTheTipFilletCentre) {
     arc.GetCenter(c);
     EXPECT_EQ(s.x, c.x);
     EXPECT_NEAR(s.x, -0.1443649, 5e-8);
-    EXPECT_DOUBLE_EQ(s.y, 5.497256715619113);
+    // It starts at the fillet's own top point, which the contact search puts on the height of
+    // the flank's tip to within its tolerance.
+    EXPECT_EQ(s.y, c.y + 0.05);
+    EXPECT_NEAR(s.y, 5.497256715619113, 1e-8);
 }
 
 TEST_F(ToothStages, BaseFilletAndRootArc) {

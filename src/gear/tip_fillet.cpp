@@ -24,7 +24,9 @@ double top_land_height() { return std::sin(tip_angle) * ToothProportions.outside
 double find_tip_contact_radius() {
     const double y_tip = top_land_height();
     const double rf = GearParameters.fillet_radius;
-    if (rf < math.tolerance) return ToothProportions.outside_radius;
+    // A radius of 1e-8 or less draws no tip fillet (the driver writes none), so the flank runs
+    // up to the outside circle; the search could not start that close to zero anyway.
+    if (!(math.tolerance < rf)) return ToothProportions.outside_radius;
     // From the radius of a point at the fillet centre's height up to the outside circle.
     return find_root_brent(tip_contact_gap, y_tip - rf, ToothProportions.outside_radius,
                            math.tolerance);
@@ -117,7 +119,7 @@ double find_root_brent(double (*f)(double), double x1, double x2, double tol) {
 
 void make_tip_fillet(geometry::CArc& arc, geometry::CSpline& flank,
                      ToothProportionRecord& proportions) {
-    if (proportions.tip_fillet_radius < math.tolerance) return;
+    if (!(math.tolerance < proportions.tip_fillet_radius)) return;
     const geometry::ssegment& k = flank[flank.GetNumberOfNodes() - 1];
     db_point n;
     host::vec_cross(n.data(), k.tangent.data(), z_axis);

@@ -87,6 +87,21 @@ int validate_tooth_geometry() {
             "tooth meet before they reach the outside radius " +
             number(p.outside_radius) + ".");
 
+    // The top land is a straight line across the tooth at the height of the flank's tip: on a
+    // tooth so wide that this line reaches into the root circle there is no tooth shape left.
+    if (!(std::sin(tip_angle) * p.outside_radius > rr))
+        return refuse("With " + std::to_string(p.tooth_count) +
+                      " teeth a tooth is too wide for its flat top land, which would cut into the "
+                      "root circle: the gear needs more teeth.");
+
+    // The flanks of neighbouring teeth must not cross above the root circle: the tooth at the
+    // base circle, where the flanks start, must be narrower than one pitch.
+    if (pitch_angle - (base_angle - math.half_pi) * 2.0 < 0.0)
+        return refuse("With " + std::to_string(p.tooth_count) +
+                      " teeth the teeth overlap at the base circle " + number(rb) +
+                      ", where their flanks start: the base circle lies too far below the "
+                      "pitch circle " +
+                      number(p.pitch_radius) + " for this number of teeth.");
     // The two base fillets of a tooth space must fit in it: the root arc between them may not
     // get a negative sweep.
     const double beta = std::asin(bf / (rr + bf)) + base_angle;
@@ -96,7 +111,7 @@ int validate_tooth_geometry() {
 
     involute_origin = base_angle;
     double r_end = p.outside_radius;
-    if (!(rf < math.tolerance)) {
+    if (math.tolerance < rf) {
         const double y_tip = std::sin(tip_angle) * p.outside_radius;
         if (!(y_tip - rf > rb))
             return refuse("The fillet radius " + number(rf) +

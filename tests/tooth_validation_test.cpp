@@ -1,0 +1,167 @@
+// The check before a gear is generated: every input that cannot make a tooth is refused with
+// its message in an error box; workable gears pass. And a design file that could not be
+// written in full fails the gear.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "gear/records.hpp"
+#include "gear/tooth.hpp"
+#include "host/front_end.hpp"
+#include "support.hpp"
+#include "support_geometry.hpp"
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+class ToothValidation : public ::testing::Test {
+  protected:
+    void SetUp() override { geometry_support::set_worked_gear(); }
+    void TearDown() override { gear::reset_module_state_for_testing(); }
+    host::RecordingFrontEnd recorded;
+    host::ScopedFrontEnd scoped{recorded};
+};
+
+TEST_F(ToothValidation, WorkableGearsPass) {
+    struct Case {
+        const char* name;
+        void (*change)();
+    } cases[] = {
+        {"worked gear", [] {}},
+        {"no fillets",
+         [] {
+             gear::GearParameters.fillet_radius = gear::ToothProportions.tip_fillet_radius = 0;
+             gear::GearParameters.base_fillet_radius = 0;
+         }},
+        {"radius 1e-8 is no tip fillet",
+         [] {
+             gear::GearParameters.fillet_radius = gear::ToothProportions.tip_fillet_radius = 1e-8;
+         }},
+        {"base fillet equal to the clearance",
+         [] { gear::GearParameters.base_fillet_radius = 0.125; }},
+        {"backlash", [] { gear::GearParameters.backlash = 0.1; }},
+        {"one tooth",
+         [] {
+             gear::ToothProportions.tooth_count = 20;
+             gear::GearParameters.whole_gear = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        geometry_support::set_worked_gear();
+        c.change();
+        recorded.clear();
+        EXPECT_EQ(gear::validate_tooth_geometry(), 0);
+        EXPECT_TRUE(recorded.boxes().empty());
+    }
+}
+
+TEST_F(ToothValidation, RefusalsNameTheProblem) {
+    struct Case {
+        const char* name;
+        void (*change)();
+        const char* message;
+    } cases[] = {
+        {"no teeth", [] { gear::ToothProportions.tooth_count = 0; },
+         "The number of teeth is 0: a gear needs 1 to 65535 teeth."},
+        {"too many teeth", [] { gear::ToothProportions.tooth_count = 70000; },
+         "The number of teeth is 70000: a gear needs 1 to 65535 teeth."},
+        {"proportion not a number", [] { gear::ToothProportions.outside_radius = nan; },
+         "The tooth proportions from gear.cfg are not all numbers (pitch radius 5, outside "
+         "radius nan, base radius 4.69846, clearance 0.125)."},
+        {"backlash not a number", [] { gear::GearParameters.backlash = INFINITY; },
+         "The fillet radius, base fillet radius and backlash must be numbers."},
+        {"base radius zero", [] { gear::ToothProportions.base_radius = 0; },
+         "The base circle radius 0 from gear.cfg must be greater than 0."},
+        {"base circle above the pitch circle", [] { gear::ToothProportions.base_radius = 5.2; },
+         "The base circle radius 5.2 must be below the pitch radius 5 and the outside radius "
+         "5.5: the involute flank starts on the base circle."},
+        {"negative clearance", [] { gear::ToothProportions.base_clearance = -0.1; },
+         "The clearance -0.1 at the base of the tooth from gear.cfg must not be negative."},
+        {"root circle at the centre",
+         [] {
+             gear::ToothProportions.base_clearance = 4.698463103929543;
+             gear::GearParameters.base_fillet_radius = 0;
+         },
+         "The root circle radius 0 (base radius less the clearance) must be greater than 0."},
+        {"negative fillet", [] { gear::GearParameters.fillet_radius = -0.01; },
+         "The fillet radius -0.01 must not be negative."},
+        {"negative base fillet", [] { gear::GearParameters.base_fillet_radius = -0.01; },
+         "The base fillet radius -0.01 must not be negative."},
+        {"base fillet above the clearance", [] { gear::GearParameters.base_fillet_radius = 0.2; },
+         "The base fillet radius 0.2 exceeds the clearance 0.125 at the base of the tooth."},
+        {"backlash eats the tooth", [] { gear::GearParameters.backlash = 1.6; },
+         "The backlash 1.6 leaves no tooth at the pitch circle: it must be below 1.5708."},
+        // Below the tooth thickness, so the configuration lets it through, yet the flanks meet.
+        {"pointed tooth", [] { gear::GearParameters.backlash = 0.7; },
+         "The teeth come to a point below the outside circle: the flanks of a tooth meet before "
+         "they reach the outside radius 5.5."},
+        {"too few teeth for a flat top land",
+         [] {
+             gear::ToothProportions.tooth_count = 2;
+             gear::ToothProportions.base_radius = 4.9;
+             gear::ToothProportions.outside_radius = 5.05;
+         },
+         "With 2 teeth a tooth is too wide for its flat top land, which would cut into the root "
+         "circle: the gear needs more teeth."},
+        {"teeth overlap at the base circle",
+         [] {
+             gear::ToothProportions.tooth_count = 200;
+             gear::ToothProportions.outside_radius = 5.02;
+         },
+         "With 200 teeth the teeth overlap at the base circle 4.69846, where their flanks start: "
+         "the base circle lies too far below the pitch circle 5 for this number of teeth."},
+        {"base fillets overlap",
+         [] {
+             gear::ToothProportions.tooth_count = 100;
+             gear::ToothProportions.base_radius = 4.9;
+             gear::ToothProportions.outside_radius = 5.1;
+             gear::GearParameters.base_fillet_radius = 0.1;
+         },
+         "The base fillet radius 0.1 is too large: the base fillets of one tooth space overlap."},
+        {"tip fillet below the base circle", [] { gear::GearParameters.fillet_radius = 0.9; },
+         "The fillet radius 0.9 is too large: the tip fillet would reach below the base circle."},
+        {"tip fillets overlap", [] { gear::GearParameters.fillet_radius = 0.3; },
+         "The fillet radius 0.3 is too large for the tooth: the tip fillets of its two corners "
+         "would overlap."},
+        {"tip fillet too small to search for", [] { gear::GearParameters.fillet_radius = 1.5e-8; },
+         "The fillet radius 1.5e-08 is too small to be drawn: enter 0 for no tip fillet."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        geometry_support::set_worked_gear();
+        c.change();
+        recorded.clear();
+        EXPECT_EQ(gear::validate_tooth_geometry(), -1);
+        const auto boxes = recorded.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Error");
+        EXPECT_EQ(boxes[0].text, c.message);
+    }
+}
+
+TEST_F(ToothValidation, TipFilletJustBelowCrossingTheCentreLinePasses) {
+    // In the worked gear the fillets meet on the centre line at a radius of about 0.29.
+    gear::GearParameters.fillet_radius = gear::ToothProportions.tip_fillet_radius = 0.28;
+    EXPECT_EQ(gear::validate_tooth_geometry(), 0);
+    gear::GearParameters.fillet_radius = gear::ToothProportions.tip_fillet_radius = 0.30;
+    EXPECT_EQ(gear::validate_tooth_geometry(), -1);
+}
+
+TEST_F(ToothValidation, UnwritableDesignFileFailsTheGear) {
+    test_support::TempDir dir;
+    const std::string path = dir.file("gear.dsn");
+    test_support::write_text(path, "");
+    std::FILE* f = std::fopen(path.c_str(), "r");  // every write to it fails
+    ASSERT_NE(f, nullptr);
+    gear::run_state.dsn_stream = f;
+    EXPECT_EQ(gear::generate_gear(), -1);
+    std::fclose(f);
+    gear::run_state.dsn_stream = nullptr;
+}
+
+}  // namespace
