@@ -1,0 +1,33 @@
+// Any bytes as a design file: the reader decodes it or refuses it with a reason and an offset
+// inside the file; a drawing it accepts can be analysed and converted without crashing.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "dsn/outline.hpp"
+#include "dsn/reader.hpp"
+#include "dsn/writers.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    dsn::Drawing drawing;
+    try {
+        drawing = dsn::parse(std::span<const std::uint8_t>(data, size));
+    } catch (const dsn::FormatError& error) {
+        if (error.offset() > size) fuzz_support::fail("a refusal points past the end of the file");
+        if (std::string(error.what()).empty()) fuzz_support::fail("a refusal without a reason");
+        return 0;
+    }
+    for (const dsn::Record& record : drawing.records) {
+        if (record.offset >= size) fuzz_support::fail("a record starts past the end of the file");
+    }
+    const dsn::Outline outline = dsn::analyse_outline(drawing);
+    if (outline.curve_count > drawing.records.size())
+        fuzz_support::fail("more curves than records");
+    (void)dsn::layer_names(drawing);
+    (void)dsn::curve_bounds(drawing, outline);
+    (void)dsn::involute_base_radius(drawing);
+    (void)dsn::to_dxf(drawing, outline);
+    (void)dsn::to_svg(drawing, outline, dsn::SvgOptions{true, std::nullopt, std::nullopt});
+    return 0;
+}

@@ -1,0 +1,197 @@
+// Random finite gear parameters and tooth proportions, some in the proportions gear.cfg gives
+// and some anywhere at all: the tooth check either refuses with a message, or the gear is
+// written and its outline decodes with finite numbers only and closes (one chain for a single
+// tooth); the search for the tip
+// fillet's contact ends within a bounded number of evaluations.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdio.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "dsn/outline.hpp"
+#include "dsn/reader.hpp"
+#include "fuzz_support.hpp"
+#include "gear/involute.hpp"
+#include "gear/records.hpp"
+#include "gear/tip_fillet.hpp"
+#include "gear/tooth.hpp"
+#include "host/host.hpp"
+
+namespace {
+
+// Brent's method needs a few dozen evaluations on a smooth bracket; a few hundred means it is
+// no longer converging, and the count stops it long before a timeout would.
+constexpr int evaluation_limit = 400;
+int evaluations = 0;
+
+[[noreturn]] void fail_gear(const char* what);
+
+double counted_gap(double x) {
+    if (++evaluations > evaluation_limit) fail_gear("the tip contact search does not end");
+    return gear::tip_contact_gap(x);
+}
+
+// A value in [low, high] from the input.
+double in_range(FuzzedDataProvider& in, double low, double high) {
+    return in.ConsumeFloatingPointInRange<double>(low, high);
+}
+
+// The gear's own parameters and proportions in the shape gear.cfg gives them, with the fillets
+// and the backlash from nothing up to past what the tooth allows.
+void shaped_gear(FuzzedDataProvider& in) {
+    auto& g = gear::GearParameters;
+    auto& t = gear::ToothProportions;
+    g.num_teeth = in.ConsumeIntegralInRange<int>(1, 300);
+    g.diametral_pitch = std::exp(in_range(in, -6.0, 6.0));
+    const double module = 1.0 / g.diametral_pitch;
+    t.pitch_radius = g.num_teeth * module * 0.5;
+    t.outside_radius = t.pitch_radius + in_range(in, 0.0, 2.0) * module;
+    t.base_clearance = in_range(in, 0.0, 1.0) * module;
+    t.base_radius = t.pitch_radius * in_range(in, 0.3, 1.05);
+    const double thickness = gear::math.pi / g.num_teeth * t.pitch_radius;
+    g.fillet_radius = in_range(in, 0.0, 1.5) * (t.outside_radius - t.pitch_radius + module);
+    g.base_fillet_radius = in_range(in, 0.0, 1.2) * t.base_clearance;
+    g.backlash = in.ConsumeBool() ? 0.0 : in_range(in, 0.0, 1.2) * thickness;
+}
+
+// Anything finite.
+void raw_gear(FuzzedDataProvider& in) {
+    auto& g = gear::GearParameters;
+    auto& t = gear::ToothProportions;
+    g.num_teeth = in.ConsumeIntegral<std::int32_t>();
+    t.pitch_radius = in.ConsumeFloatingPoint<double>();
+    t.outside_radius = in.ConsumeFloatingPoint<double>();
+    t.base_radius = in.ConsumeFloatingPoint<double>();
+    t.base_clearance = in.ConsumeFloatingPoint<double>();
+    g.fillet_radius = in.ConsumeFloatingPoint<double>();
+    g.base_fillet_radius = in.ConsumeFloatingPoint<double>();
+    g.backlash = in.ConsumeFloatingPoint<double>();
+}
+
+// Says which gear failed, then fails the input.
+[[noreturn]] void fail_gear(const char* what) {
+    const auto& g = gear::GearParameters;
+    const auto& t = gear::ToothProportions;
+    std::fprintf(stderr,
+                 "teeth %d, pitch radius %.17g, outside radius %.17g, base radius %.17g, "
+                 "clearance %.17g, fillet %.17g, base fillet %.17g, backlash %.17g, whole %d\n",
+                 g.num_teeth, t.pitch_radius, t.outside_radius, t.base_radius, t.base_clearance,
+                 g.fillet_radius, g.base_fillet_radius, g.backlash, g.whole_gear);
+    fuzz_support::fail(what);
+}
+
+bool finite(const dsn::Point& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool finite(const dsn::Record& record) {
+    return std::visit(
+        [](const auto& body) {
+            using T = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<T, dsn::Point>) {
+                return finite(body);
+            } else if constexpr (std::is_same_v<T, dsn::Line>) {
+                return finite(body.start) && finite(body.end);
+            } else if constexpr (std::is_same_v<T, dsn::Arc>) {
+                return finite(body.center) && finite(body.normal) && finite(body.begin_vector) &&
+                       std::isfinite(body.angle) && std::isfinite(body.radius);
+            } else if constexpr (std::is_same_v<T, dsn::Spline>) {
+                for (const dsn::Node& n : body.nodes)
+                    if (!finite(n.point) || !finite(n.tangent) || !std::isfinite(n.h)) return false;
+                return std::isfinite(body.start_parameter) && std::isfinite(body.end_parameter);
+            } else {
+                return true;
+            }
+        },
+        record.body);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz_support::fresh_module();
+    FuzzedDataProvider in(data, size);
+    auto& g = gear::GearParameters;
+    if (in.ConsumeBool()) {
+        raw_gear(in);
+    } else {
+        shaped_gear(in);
+    }
+    // The tiny fillet radii where "no fillet" turns into "a fillet".
+    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+        case 0:
+            g.fillet_radius = 0.0;
+            break;
+        case 1:
+            g.fillet_radius = gear::math.tolerance;
+            break;
+        case 2:
+            g.fillet_radius = std::nextafter(gear::math.tolerance, 1.0);
+            break;
+        case 3:
+            g.base_fillet_radius = 0.0;
+            break;
+        default:
+            break;
+    }
+    // A whole gear of thousands of teeth only repeats what a small one shows, more slowly.
+    g.whole_gear = in.ConsumeBool() && g.num_teeth <= 512 ? 1 : 0;
+    g.layer = in.ConsumeIntegralInRange<int>(0, 255);
+    g.color = in.ConsumeIntegralInRange<int>(0, 15);
+    gear::ToothProportions.tooth_count = g.num_teeth;
+    gear::ToothProportions.tip_fillet_radius = g.fillet_radius;
+
+    auto& seen = fuzz_support::front_end();
+    if (gear::validate_tooth_geometry() != 0) {
+        if (seen.boxes != 1 || seen.last_box.empty() || seen.last_caption != "Error")
+            fuzz_support::fail("a refused tooth did not say why, once");
+        return 0;
+    }
+    if (seen.boxes != 0) fuzz_support::fail("an accepted tooth showed a box");
+
+    if (!(g.fillet_radius < gear::math.tolerance)) {
+        evaluations = 0;
+        const double y_tip = std::sin(gear::tip_angle) * gear::ToothProportions.outside_radius;
+        (void)gear::find_root_brent(counted_gap, y_tip - g.fillet_radius,
+                                    gear::ToothProportions.outside_radius, gear::math.tolerance);
+    }
+
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    std::FILE* stream = ::open_memstream(&buffer, &length);
+    if (stream == nullptr) fail_gear("open_memstream");
+    gear::run_state.dsn_stream = stream;
+    if (host::write_design_header("", "", "Cogmaker", "Version 4.00", stream) != 0 ||
+        gear::generate_gear() != 0)
+        fail_gear("writing to memory failed");
+    std::fclose(stream);
+    gear::run_state.dsn_stream = nullptr;
+    const std::vector<std::uint8_t> bytes(buffer, buffer + length);
+    std::free(buffer);
+
+    dsn::Drawing drawing;
+    try {
+        drawing = dsn::parse(std::span<const std::uint8_t>(bytes));
+    } catch (const dsn::FormatError& error) {
+        fail_gear(error.what());
+    }
+    for (const dsn::Record& record : drawing.records)
+        if (!finite(record)) fail_gear("a record holds a number that is not finite");
+    const int copies = g.whole_gear != 0 ? g.num_teeth : 1;
+    const bool tip_fillet = gear::math.tolerance < g.fillet_radius;
+    const std::size_t expected =
+        static_cast<std::size_t>(copies) * (tip_fillet ? 8 : 6) + (g.layer != 0 ? 1 : 0);
+    if (drawing.records.size() != expected) fail_gear("not the records of the gear");
+    // A whole gear closes; one tooth is one open chain from root arc to root arc.
+    const dsn::Outline outline = dsn::analyse_outline(drawing);
+    if (g.whole_gear != 0 ? !outline.closed()
+                          : outline.chains.size() != 1 || !outline.branches.empty())
+        fail_gear("the outline does not close");
+    return 0;
+}
