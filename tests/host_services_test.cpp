@@ -416,12 +416,13 @@ TEST(HostConsoleFrontEnd, WritesLinesReportsAndBoxes) {
     console.box(host::BoxKind::info, "Info", "corrected");
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
+    // The message window and the boxes go to stderr; stdout carries the end-of-run reports
+    // alone, so a script can read the outcome.
     EXPECT_EQ(out,
-              "Translation Aborted\n"
               "Gear generation succeeded: gear1.dsn\n"
               "Gear generation failed: gear1.dsn\n"
               "Gear generation failed\n");
-    EXPECT_EQ(err, "Info: corrected\n");
+    EXPECT_EQ(err, "Translation Aborted\nInfo: corrected\n");
 }
 
 TEST_F(HostFiles, PromptFileNameCopiesTheChoiceOrDismisses) {

@@ -44,6 +44,8 @@ const char* const usage_text =
     "  --module PATH    the module to load (default: cogmaker.so beside the program,\n"
     "                   else <program directory>/../lib/cogmaker.so).\n"
     "  --repeat N       call the module N times while it stays loaded (default 1).\n"
+    "  --stdin          call the module once for every line of standard input, each\n"
+    "                   line an option text as it stands, while it stays loaded.\n"
     "  --help           show this text.\n"
     "  --version        show the version.\n"
     "\n"
@@ -97,6 +99,7 @@ struct Settings {
     bool dsn_path_given = false;
     std::string module;
     long repeat = 1;
+    bool from_stdin = false;
     std::vector<std::string> option_words;
 };
 
@@ -159,6 +162,11 @@ int parse_arguments(int argc, char** argv, Settings& settings) {
             has_value = true;
         }
         const bool takes_value = word == "--dsn-path" || word == "--module" || word == "--repeat";
+        if (word == "--stdin") {
+            if (has_value) return usage_error("option --stdin takes no value");
+            settings.from_stdin = true;
+            continue;
+        }
         if (word == "--help" || word == "--version") {
             if (has_value) return usage_error("option " + word + " takes no value");
             if (word == "--help") {
@@ -239,16 +247,35 @@ int main(int argc, char** argv) {
     std::string options = option_text(settings.option_words);
     static int host_window = 0;  // stands for the host's main window; the module only passes it
 
-    for (long call = 0; call < settings.repeat; ++call) {
+    const auto call = [&](const std::string& option_text) {
         front_end.start_call();
         // Fresh copies each call: the module may scan the texts but they stay the host's.
         std::vector<char> environment_copy(environment.begin(), environment.end());
         environment_copy.push_back('\0');
-        std::vector<char> options_copy(options.begin(), options.end());
+        std::vector<char> options_copy(option_text.begin(), option_text.end());
         options_copy.push_back('\0');
         char* module_argv[] = {environment_copy.data(), options_copy.data(), nullptr};
         const int result = entry(module_argv, &host_window);
         if (result != 1) std::fprintf(stderr, "cogmaker: the module returned %d\n", result);
+    };
+    if (settings.from_stdin) {
+        if (!settings.option_words.empty()) {
+            ::dlclose(module);
+            return usage_error("--stdin takes the option texts from standard input only");
+        }
+        std::string line;
+        for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            call(line);
+            line.clear();
+        }
+        if (!line.empty()) call(line);
+    } else {
+        for (long n = 0; n < settings.repeat; ++n) call(options);
     }
     const int status = front_end.exit_status();
     std::fflush(stdout);

@@ -1,5 +1,5 @@
-// The console front end of the stand-in host: message-window lines, the banner and the
-// end-of-run report on stdout, boxes on stderr, file-name prompts read from a terminal.
+// The console front end of the stand-in host: message-window lines, the banner and the boxes
+// on stderr, the end-of-run report on stdout, file-name prompts read from a terminal.
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,13 +39,13 @@ bool exists_for_opening(const std::string& name, const std::string& path_key) {
 void ConsoleFrontEnd::message_window_created() {}
 
 void ConsoleFrontEnd::message_line(const std::string& text) {
-    std::fprintf(stdout, "%s\n", text.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
 }
 
 void ConsoleFrontEnd::notice_line(const std::string& text) {
-    std::fprintf(stdout, "%s\n", text.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
 }
 
 void ConsoleFrontEnd::box(BoxKind, const std::string& caption, const std::string& text) {
