@@ -27,9 +27,9 @@ struct GearParameterRecord {
 };
 
 struct RunStateRecord {
-    void* host_window;     // parent of the gear dialog
-    std::FILE* dsn_stream;  // the design file being written
-    std::int32_t data_file_line;  // line reached by the data-file reader
+    void* host_window;                 // parent of the gear dialog
+    std::FILE* dsn_stream;             // the design file being written
+    std::int32_t data_file_line;       // line reached by the data-file reader
     char option_word[file_name_size];  // value of the option being handled
     std::int32_t option_slot;          // first out-value of the option fetch; nothing reads it
 };
@@ -48,8 +48,8 @@ struct MathConstants {
     double two_pi;
     double half_pi;
     double deg_per_rad;
-    double tolerance;       // 1.0e-8, the common small tolerance
-    double fine_tolerance;  // 1.0e-16
+    double tolerance;        // 1.0e-8, the common small tolerance
+    double fine_tolerance;   // 1.0e-16
     float single_tolerance;  // 1.0e-6 held in single precision
 };
 
