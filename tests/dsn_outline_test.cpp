@@ -1,0 +1,140 @@
+// Tests of the outline analysis: records joined by their end points in any order and direction,
+// gaps paired with their two records, branch points, corners against smooth joins, pieces of no
+// extent, the radii and the tooth count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dsn/outline.hpp"
+#include "dsn_builder.hpp"
+
+namespace {
+
+using dsn_test::DsnBytes;
+using dsn_test::pi;
+
+TEST(DsnOutline, SquareInAnyOrderAndDirectionIsClosedWithFourCorners) {
+    DsnBytes b;
+    b.layer_name(5, 13, "Gear");  // not a piece of the outline
+    b.line({2, 2}, {0, 2}).line({2, 0}, {0, 0}).line({0, 2}, {0, 0}).line({2, 0}, {2, 2});
+    dsn::Outline o = dsn::analyse_outline(b.parse());
+    EXPECT_EQ(o.curve_count, 4u);
+    EXPECT_TRUE(o.closed());
+    ASSERT_EQ(o.chains.size(), 1u);
+    EXPECT_TRUE(o.chains[0].closed);
+    EXPECT_EQ(o.chains[0].pieces.size(), 4u);
+    EXPECT_TRUE(o.gaps.empty());
+    ASSERT_EQ(o.corners.size(), 4u);
+    for (const dsn::Corner& c : o.corners) EXPECT_NEAR(c.turn, pi / 2, 1e-12);
+    EXPECT_FALSE(o.tangent_continuous());
+    EXPECT_NEAR(o.largest_radius, std::sqrt(8.0), 1e-12);
+    EXPECT_EQ(o.smallest_radius, 0);
+    // Chained pieces follow each other: each ends where the next starts.
+    const dsn::Chain& chain = o.chains[0];
+    for (std::size_t i = 0; i < chain.pieces.size(); ++i) {
+        const dsn::ChainPiece& p = chain.pieces[i];
+        const dsn::ChainPiece& q = chain.pieces[(i + 1) % chain.pieces.size()];
+        auto leave = *o.junction_of(p.record, !p.reversed);
+        auto enter = *o.junction_of(q.record, q.reversed);
+        EXPECT_EQ(leave, enter);
+    }
+}
+
+TEST(DsnOutline, CircleOfTwoArcsIsClosedAndTangentContinuous) {
+    DsnBytes b;
+    b.two_arc_circle(2);
+    dsn::Outline o = dsn::analyse_outline(b.parse());
+    EXPECT_TRUE(o.tangent_continuous());
+    EXPECT_NEAR(o.smallest_radius, 2, 1e-15);
+    EXPECT_NEAR(o.largest_radius, 2, 1e-15);
+    EXPECT_EQ(o.tooth_count, 0);
+}
+
+TEST(DsnOutline, MirroredArcsJoinSmoothlyWithTheirNeighbours) {
+    // The upper half of the unit circle as a quarter arc from (0, 1) counter-clockwise and its
+    // mirror image in the y axis (normal -z, clockwise), closed by a line along the x axis.
+    DsnBytes b;
+    b.arc({0, 0}, 1, {0, 1}, pi / 2, 1).arc({0, 0}, -1, {0, 1}, pi / 2, 1);
+    b.line({-1, 0}, {1, 0});
+    dsn::Outline o = dsn::analyse_outline(b.parse());
+    EXPECT_TRUE(o.closed());
+    // Smooth at the top, where the arcs meet; right angles where the line meets them.
+    ASSERT_EQ(o.corners.size(), 2u);
+    for (const dsn::Corner& c : o.corners) {
+        EXPECT_NEAR(std::fabs(c.point.x), 1, 1e-12);
+        EXPECT_NEAR(c.turn, pi / 2, 1e-12);
+    }
+}
+
+TEST(DsnOutline, GapsAreListedWithTheirTwoRecords) {
+    struct Case {
+        double shift;  // of one corner of the 1 by 1 square, in y
+        bool closed;
+    } cases[] = {{1e-10, true}, {2e-9, false}, {1e-3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shift);
+        DsnBytes b;
+        b.line({0, 0}, {1, 0}).line({1, c.shift}, {1, 1}).line({1, 1}, {0, 1}).line({0, 1}, {0, 0});
+        dsn::Outline o = dsn::analyse_outline(b.parse());
+        EXPECT_EQ(o.closed(), c.closed);
+        if (c.closed) continue;
+        ASSERT_EQ(o.gaps.size(), 1u);
+        const dsn::Gap& g = o.gaps[0];
+        EXPECT_NEAR(g.distance, c.shift, 1e-15);
+        EXPECT_EQ(std::min(g.a.record, g.b.record), 0u);
+        EXPECT_EQ(std::max(g.a.record, g.b.record), 1u);
+        EXPECT_NE(g.a.at_end, g.b.at_end);  // the end of the first, the start of the second
+        EXPECT_TRUE(o.loose_ends.empty());
+        EXPECT_EQ(o.chains.size(), 1u);
+        EXPECT_FALSE(o.chains[0].closed);
+    }
+}
+
+TEST(DsnOutline, BranchesAndLooseEndsMakeItOpen) {
+    DsnBytes branch;
+    branch.square(1).line({0, 0}, {-1, -1});
+    dsn::Outline o = dsn::analyse_outline(branch.parse());
+    EXPECT_FALSE(o.closed());
+    EXPECT_EQ(o.branches.size(), 1u);
+    EXPECT_EQ(o.loose_ends.size(), 1u);  // the far end of the extra line has no partner
+
+    DsnBytes nothing;
+    nothing.point({1, 1});
+    EXPECT_FALSE(dsn::analyse_outline(nothing.parse()).closed());
+}
+
+TEST(DsnOutline, PiecesOfNoExtentAreLeftOut) {
+    // A base fillet of radius 0 is a point: the pieces beside it meet directly.
+    DsnBytes b;
+    b.line({0, 0}, {1, 0})
+        .arc({1, 0}, 1, {1, 0}, pi / 2, 0)
+        .line({1, 0}, {0, 1})
+        .line({0, 1}, {0, 0});
+    dsn::Outline o = dsn::analyse_outline(b.parse());
+    EXPECT_TRUE(o.closed());
+    ASSERT_EQ(o.degenerate.size(), 1u);
+    EXPECT_EQ(o.degenerate[0], 1u);
+}
+
+// A star of n points as lines: teeth that rise from radius 1 to radius 2.
+DsnBytes star(int n, int leave_out = -1) {
+    DsnBytes b;
+    for (int i = 0; i < 2 * n; ++i) {
+        if (i == leave_out) continue;
+        double a0 = pi * i / n, a1 = pi * (i + 1) / n;
+        double r0 = i % 2 ? 2 : 1, r1 = i % 2 ? 1 : 2;
+        b.line({r0 * std::cos(a0), r0 * std::sin(a0)}, {r1 * std::cos(a1), r1 * std::sin(a1)});
+    }
+    return b;
+}
+
+TEST(DsnOutline, CountsTeethAlongTheOutlineAlsoAcrossGaps) {
+    EXPECT_EQ(dsn::analyse_outline(star(20).parse()).tooth_count, 20);
+    EXPECT_EQ(dsn::analyse_outline(star(3).parse()).tooth_count, 3);
+    // One flank missing leaves an open chain; the tooth beside the hole is still one tooth.
+    dsn::Outline open = dsn::analyse_outline(star(7, 4).parse());
+    EXPECT_FALSE(open.closed());
+    EXPECT_EQ(open.tooth_count, 7);
+}
+
+}  // namespace
