@@ -362,13 +362,20 @@ double crossing_angle(const dsn::Spline& s, double r) {
 }
 
 TEST_F(ToothGear, FlankFollowsTheInvoluteAndTheToothHasItsThickness) {
+    std::vector<Gear> all(std::begin(gears), std::end(gears));
+    // One tooth each of a coarse gear and of the largest tooth count (whose base circle must lie
+    // close under the pitch circle for so many teeth to fit).
+    all.push_back({"40 teeth, diametral pitch 1 (one tooth)", 40, 20.0, 21.0, base(20.0, 20), 0.25,
+                   0.1, 0.1, 0.0, 0});
+    all.push_back({"65535 teeth, 2 degrees (one tooth)", 65535, 8191.875, 8192.125,
+                   base(8191.875, 2), 0.0625, 0.01, 0.01, 0.0, 0});
     std::cout << "worst flank deviation from the involute (drawing units, / pitch radius):\n";
-    for (const Gear& g : gears) {
+    for (const Gear& g : all) {
         SCOPED_TRACE(g.name);
         const Proportions p = apply(g);
         ASSERT_EQ(gear::validate_tooth_geometry(), 0);
         const dsn::Drawing d = write_and_read(g);
-        const std::size_t c = static_cast<std::size_t>(g.teeth);
+        const std::size_t c = g.whole ? static_cast<std::size_t>(g.teeth) : 1;
         const double base_angle =
             pi / 2 + inv(p.rb, p.rp) + (2 * pi / g.teeth - g.backlash / p.rp) * 0.25;
         const auto& flank = std::get<dsn::Spline>(d.records[0].body);
@@ -389,9 +396,12 @@ TEST_F(ToothGear, FlankFollowsTheInvoluteAndTheToothHasItsThickness) {
                 (k == 1 ? worst_first : worst) = std::max(k == 1 ? worst_first : worst, dev);
             }
         }
-        std::cout << "  " << g.name << ": first segment " << worst_first << " ("
-                  << worst_first / p.rp << "), later segments " << worst << " (" << worst / p.rp
-                  << ")\n";
+        std::cout << "  " << g.name << ": " << flank.nodes.size() - 2
+                  << " involute segments; first " << worst_first << " (" << worst_first / p.rp
+                  << "), later " << worst << " (" << worst / p.rp << ")\n";
+        // The first segment starts with the involute's own vanishing derivative and is fitted at
+        // its far end only; it stays close to the curve all the same.
+        EXPECT_LE(worst_first, 1e-6 * p.rp);
         EXPECT_LE(worst, 1e-6 * p.rp);
 
         // The tooth thickness on the pitch circle, as an arc between the flank and its mirror
