@@ -263,7 +263,7 @@ dialog::ControlColours CGearDlg::OnCtlColor(dialog::CtlColor kind, int id) {
     return colours;
 }
 
-int run_gear_dialog(void* parent) {
+int run_gear_dialog([[maybe_unused]] void* parent) {
     the_app();
 #ifdef COGMAKER_HAVE_FLTK
     if (dialog::fltk::display_available()) {
