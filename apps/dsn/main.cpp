@@ -178,8 +178,11 @@ int info(const std::string& path, const dsn::Drawing& d) {
     std::size_t closed_chains = 0;
     for (const dsn::Chain& c : o.chains) closed_chains += c.closed;
     std::printf("chains: %zu (%zu closed)\n", o.chains.size(), closed_chains);
-    for (std::size_t i : o.degenerate) {
-        std::printf("  %s has no extent and is left out\n", record_label(d, i).c_str());
+    if (!o.degenerate.empty()) {
+        // A fillet of radius 0 or a line of length 0: the pieces beside it meet directly.
+        std::printf("left out, having no extent: %zu records:", o.degenerate.size());
+        for (std::size_t i : o.degenerate) std::printf(" %zu", i);
+        std::printf("\n");
     }
     std::printf("join tolerance %s\n", num(o.join_tolerance).c_str());
     if (o.closed()) {
