@@ -128,6 +128,14 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
         {"tip fillets overlap", [] { gear::GearParameters.fillet_radius = 0.3; },
          "The fillet radius 0.3 is too large for the tooth: the tip fillets of its two corners "
          "would overlap."},
+        {"no flank",
+         [] {
+             gear::ToothProportions.base_radius = 5.5 * (1 - 1e-12);
+             gear::ToothProportions.pitch_radius = 5.5;
+             gear::GearParameters.fillet_radius = 0;
+         },
+         "The outside radius 5.5 lies too close to the base circle 5.5: the flank would have no "
+         "height."},
         {"tip fillet too small to search for", [] { gear::GearParameters.fillet_radius = 1.5e-8; },
          "The fillet radius 1.5e-08 is too small to be drawn: enter 0 for no tip fillet."},
     };

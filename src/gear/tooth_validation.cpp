@@ -140,11 +140,18 @@ int validate_tooth_geometry() {
                           " is too large for the tooth: the tip fillets of its two corners "
                           "would overlap.");
     }
-    // One spline carries the flank: at most 65535 nodes, the involute steps and two more.
+    // The first involute node sits at a roll angle of 1e-6 and the next one a step further:
+    // a flank shorter than a few of those has no involute to draw.
     const double roll = std::sqrt(r_end * r_end / (rb * rb) - 1.0);
-    if (!(roll > 0.0) || !(roll * math.deg_per_rad * (1.0 / 9.0) <= 65533.0))
+    if (!(roll > 1.0e-5))
+        return refuse("The outside radius " + number(p.outside_radius) +
+                      " lies too close to the base circle " + number(rb) +
+                      ": the flank would have no height.");
+    // One spline carries the flank: at most 65535 nodes, the involute steps and two more. (The
+    // checks above already keep the roll angle below a few radians; this guards the count.)
+    if (!(roll * math.deg_per_rad * (1.0 / 9.0) <= 65533.0))
         return refuse("The flank from the base radius " + number(rb) + " to the radius " +
-                      number(r_end) + " cannot be drawn as one spline.");
+                      number(r_end) + " is too long to be drawn as one spline.");
     return 0;
 }
 
