@@ -19,7 +19,7 @@ struct Xyz {
     double x = 0, y = 0, z = 0;
 };
 
-struct NodeSpec {
+struct NodeData {
     Xyz point{}, tangent{};
     double h = 1;
 };
@@ -91,14 +91,14 @@ class DsnBytes {
         real(radius);
         return *this;
     }
-    DsnBytes& spline(std::initializer_list<NodeSpec> nodes, std::uint8_t layer = 0,
+    DsnBytes& spline(std::initializer_list<NodeData> nodes, std::uint8_t layer = 0,
                      std::uint8_t color = 13, std::int16_t type = 1) {
         entity(4, layer, color);
         u16(static_cast<std::uint16_t>(nodes.size()));
         u16(static_cast<std::uint16_t>(type));
         real(0);
         real(double(nodes.size()) - 1);
-        for (const NodeSpec& n : nodes) {
+        for (const NodeData& n : nodes) {
             xyz(n.point);
             xyz(n.tangent);
             real(n.h);

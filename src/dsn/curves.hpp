@@ -43,7 +43,7 @@ struct Bezier {
 };
 Bezier segment_bezier(const Spline& s, std::size_t k);
 
-// The point and the derivative (with respect to s) of segment k at s in [0, 1].
+// The point and the derivative (with respect to t) of segment k at t in [0, 1].
 Point segment_point(const Spline& s, std::size_t k, double t);
 Point segment_derivative(const Spline& s, std::size_t k, double t);
 
