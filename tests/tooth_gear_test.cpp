@@ -167,6 +167,10 @@ const Gear gears[] = {
     {"57 teeth, fine pitch", 57, 2.85, 2.95, base(2.85, 20), 0.025, 0.01, 0.02, 0.004},
     {"five teeth", 5, 1.25, 1.55, base(1.25, 14.5), 0.125, 0.0, 0.05, 0.0},
     {"100 teeth, 14.5 degrees", 100, 12.5, 12.75, base(12.5, 14.5), 0.04, 0.02, 0.02, 0.0},
+    // Every copy is the previous one turned once more, so rounding could pile up over the
+    // teeth: the last tooth must still meet the first.
+    {"65535 teeth, 2 degrees", 65535, 8191.875, 8192.125, base(8191.875, 2), 0.0625, 0.01, 0.01,
+     0.0},
 };
 
 // Outline order of tooth k's records (indices into the entity records), for c copies and with
@@ -307,6 +311,8 @@ TEST_F(ToothGear, OutlineIsClosedTangentAndWithinItsCircles) {
             at = forward ? e.end : e.start;
             heading = forward ? e.end_direction : e.start_direction;
         }
+        std::cout << "  " << g.name << ": worst gap " << worst_gap / p.rp
+                  << " of the pitch radius, worst turn " << worst_turn << "\n";
         EXPECT_LE(worst_gap, gap_tol);
         EXPECT_LE(worst_turn, 1e-9);
 
@@ -367,8 +373,6 @@ TEST_F(ToothGear, FlankFollowsTheInvoluteAndTheToothHasItsThickness) {
     // close under the pitch circle for so many teeth to fit).
     all.push_back({"40 teeth, diametral pitch 1 (one tooth)", 40, 20.0, 21.0, base(20.0, 20), 0.25,
                    0.1, 0.1, 0.0, 0});
-    all.push_back({"65535 teeth, 2 degrees (one tooth)", 65535, 8191.875, 8192.125,
-                   base(8191.875, 2), 0.0625, 0.01, 0.01, 0.0, 0});
     std::cout << "worst flank deviation from the involute (drawing units, / pitch radius):\n";
     for (const Gear& g : all) {
         SCOPED_TRACE(g.name);
