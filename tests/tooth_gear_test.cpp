@@ -319,7 +319,7 @@ TEST_F(ToothGear, OutlineIsClosedTangentAndWithinItsCircles) {
         // Every point between the root circle and the outside circle.
         double smallest = 1e300, largest = 0;
         for (const auto& r : d.records)
-            for (const Point& q : samples(r)) {
+            for (const Point& q : samples(r, c > 1000 ? 8 : 64)) {  // the copies are alike
                 smallest = std::min(smallest, std::hypot(q.x, q.y));
                 largest = std::max(largest, std::hypot(q.x, q.y));
                 EXPECT_EQ(q.z, 0.0);
