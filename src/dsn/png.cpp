@@ -31,6 +31,7 @@ std::string write_png(const Drawing& d, const Outline& o, const std::string& pat
     if (size < 16 || size > 16384) return "picture size must be 16 to 16384 pixels";
     Bounds box = curve_bounds(d, o).value_or(Bounds{-1, -1, 1, 1});
     double w = box.x1 - box.x0, h = box.y1 - box.y0;
+    if (!std::isfinite(w) || !std::isfinite(h)) return "the drawing is too large to draw";
     double extent = std::max({w, h, 1e-300});
     // A margin of 5% on every side.
     double scale = 0.9 * size / extent;
