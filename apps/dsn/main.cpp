@@ -328,6 +328,7 @@ int main(int argc, char** argv) {
     if (!file) return usage_error(command + " needs a design file");
 
 #ifndef DSN_HAVE_PNG
+    (void)size;
     if (command == "png") {
         std::fprintf(stderr, "dsn: this dsn was built without PNG support (cairo)\n");
         return exit_bad_file;
