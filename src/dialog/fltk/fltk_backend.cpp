@@ -10,7 +10,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
-#include <FL/Fl_Return_Button.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
@@ -21,14 +21,30 @@ namespace dialog::fltk {
 
 namespace {
 
-// The dialog font, close in size to the 8-point font the base units stand for.
+// The dialog font: at 9 pixels its average character is about 6 by 12 pixels, close to the base
+// units the mapping stands for, so that the labels fit their rectangles.
 constexpr Fl_Font dialog_font = FL_HELVETICA;
-constexpr Fl_Fontsize dialog_font_size = 11;
+constexpr Fl_Fontsize dialog_font_size = 9;
 
 // A closed drop-down list is one line high, whatever height its template gives the open list.
 constexpr int closed_list_height_units = 12;
 
 Fl_Color fl_colour(Colour colour) { return fl_rgb_color(colour.red, colour.green, colour.blue); }
+
+// The default button: pressed by Enter, and framed in black as the platform marks it.
+class CDefaultButton : public Fl_Button {
+  public:
+    CDefaultButton(int x, int y, int w, int h, const char* label) : Fl_Button(x, y, w, h, label) {
+        shortcut(FL_Enter);
+    }
+
+  protected:
+    void draw() override {
+        Fl_Button::draw();
+        fl_color(FL_BLACK);
+        fl_rect(x(), y(), w(), h());
+    }
+};
 
 }  // namespace
 
@@ -102,7 +118,7 @@ CFltkBackend::CWindow::CWindow(CDialog& dialog, const CWindow* parent) : dialog_
                 widget = new Fl_Button(r.x, r.y, r.width, r.height, t.text.c_str());
                 break;
             case ControlKind::default_push_button:
-                widget = new Fl_Return_Button(r.x, r.y, r.width, r.height, t.text.c_str());
+                widget = new CDefaultButton(r.x, r.y, r.width, r.height, t.text.c_str());
                 break;
             case ControlKind::edit: {
                 auto* input = new Fl_Input(r.x, r.y, r.width, r.height);
@@ -124,9 +140,12 @@ CFltkBackend::CWindow::CWindow(CDialog& dialog, const CWindow* parent) : dialog_
                 widget = new Fl_Check_Button(r.x, r.y, r.width, r.height, t.text.c_str());
                 break;
             case ControlKind::label: {
+                // FLTK keeps 3 pixels clear on either side of a left-aligned label; the text
+                // itself is to start and wrap where the template says.
+                r.x -= 3;
+                r.width += 6;
                 auto* box = new Fl_Box(FL_NO_BOX, r.x, r.y, r.width, r.height, t.text.c_str());
-                box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP |
-                           FL_ALIGN_CLIP);
+                box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
                 widget = box;
                 break;
             }

@@ -1,0 +1,271 @@
+// The gear dialog in a real window: a private X server (Xvfb) is started, xdotool plays a user
+// who types a design-file name and accepts, and one who opens the help and cancels. Run by the
+// dialog_gui_smoke test; skipped when Xvfb, xdotool or the FLTK backend is missing. With
+// COGMAKER_SCREENSHOT_DIR set it also saves pictures of both dialogs there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gear/records.hpp"
+#include "host/host.hpp"
+#include "module/gear_dialog.hpp"
+#include "support.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Reads what a child writes to `fd` until it closes it or the time is up.
+std::string read_until(int fd, Clock::time_point deadline, bool first_line_only) {
+    std::string text;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (first_line_only && text.find('\n') != std::string::npos) break;
+    }
+    return text;
+}
+
+// Starts a program with `out_fd` as its standard output (or /dev/null for -1) and every other
+// descriptor but `keep_fd` closed on exec; it dies with this process, so a failed test never
+// leaves a server or a waiting xdotool behind.
+pid_t spawn(const std::vector<std::string>& args, int out_fd, int keep_fd) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid < 0 ? 0 : pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(out_fd >= 0 ? out_fd : null_fd, 1);
+    ::dup2(null_fd, 2);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keep_fd) ::close(fd);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+struct Result {
+    bool ok = false;
+    std::string out;
+};
+
+// Runs a program with its output captured; kills it when it takes longer than `seconds`.
+Result run(const std::vector<std::string>& args, int seconds = 30) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t pid = spawn(args, out[1], -1);
+    ::close(out[1]);
+    Result result;
+    if (pid != 0) {
+        result.out = read_until(out[0], Clock::now() + std::chrono::seconds(seconds), false);
+        ::kill(pid, SIGKILL);  // harmless once it has ended; ends it when it hangs
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ::close(out[0]);
+    return result;
+}
+
+// A private X server on a display number it picks itself, so parallel runs never meet.
+class XServer {
+  public:
+    XServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
+                                         "0",    "800x600x24", "-nolisten", "tcp"};
+        pid_ = spawn(args, -1, fds[1]);
+        ::close(fds[1]);
+        if (pid_ != 0) {
+            const std::string number =
+                read_until(fds[0], Clock::now() + std::chrono::seconds(30), true);
+            if (!number.empty() && number.find('\n') != std::string::npos) {
+                display_ = ":" + number.substr(0, number.find('\n'));
+            }
+        }
+        ::close(fds[0]);
+    }
+    ~XServer() { Stop(); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& Display() const { return display_; }
+    void Stop() {
+        if (pid_ == 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+  private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+class FltkDialogSmoke : public test_support::ModuleFixture {
+  protected:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        if (std::getenv("COGMAKER_GUI_SMOKE") == nullptr) {
+            GTEST_SKIP() << "run by the dialog_gui_smoke test";
+        }
+#ifndef COGMAKER_HAVE_FLTK
+        GTEST_SKIP() << "the FLTK backend is not built";
+#endif
+        if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+        // One server for all the tests: the window toolkit keeps its connection to the display.
+        if (server_ == nullptr) server_ = std::make_unique<XServer>();
+        ASSERT_FALSE(server_->Display().empty()) << "Xvfb did not start";
+        ::setenv("DISPLAY", server_->Display().c_str(), 1);
+        host::init_host_env(environment(false).c_str());
+        gear::set_math_constants();
+    }
+    void TearDown() override {
+        ::unsetenv("DISPLAY");
+        ModuleFixture::TearDown();
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    // Runs the dialog on this thread while `user` plays the user on another; if the user's
+    // script goes wrong, the server is stopped so that the dialog cannot wait forever.
+    int drive(const std::function<std::string()>& user) {
+        std::atomic<bool> done{false};
+        std::string problem;
+        std::thread player([&] {
+            problem = user();
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            while (!done && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!done) {
+                // The dialog is stuck: say why before the server goes (which ends the process).
+                std::fprintf(stderr, "the dialog did not end: %s\n", problem.c_str());
+                server_->Stop();
+            }
+        });
+        const int result = gear::run_gear_dialog(nullptr);
+        done = true;
+        player.join();
+        EXPECT_EQ(problem, "");
+        return result;
+    }
+
+    // The id of the visible window with this title, waiting up to 30 seconds for it to appear.
+    static std::string window(const std::string& title) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < deadline) {
+            const Result found =
+                run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, 10);
+            if (found.ok && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return std::string();
+    }
+
+    static void screenshot(const std::string& id, const std::string& name) {
+        const char* dir = std::getenv("COGMAKER_SCREENSHOT_DIR");
+        if (dir == nullptr || !on_path("xwd") || !on_path("convert")) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // let it draw
+        const std::string xwd = std::string(dir) + "/" + name + ".xwd";
+        run({"xwd", "-silent", "-id", id, "-out", xwd});
+        run({"convert", "xwd:" + xwd, "png:" + std::string(dir) + "/" + name + ".png"});
+        ::unlink(xwd.c_str());
+    }
+
+    static std::unique_ptr<XServer> server_;
+};
+
+std::unique_ptr<XServer> FltkDialogSmoke::server_;
+
+// Pixel coordinates of a point inside a control, from its dialog-unit rectangle.
+std::string px_x(int x, int width) { return std::to_string((x + width / 2) * 6 / 4); }
+std::string px_y(int y, int height) { return std::to_string((y + height / 2) * 13 / 8); }
+
+TEST_F(FltkDialogSmoke, TypingADesignFileNameAndPressingEnterAccepts) {
+    const int result = drive([] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        // Click into the DSN File field (36, 40, 170, 15), type a name, press Enter.
+        if (!run({"xdotool", "mousemove", "--window", gear, px_x(36, 170), px_y(40, 15), "click",
+                  "1"})
+                 .ok ||
+            !run({"xdotool", "type", "--delay", "30", "smoke.dsn"}).ok) {
+            return std::string("xdotool could not type");
+        }
+        screenshot(gear, "gear_dialog");
+        if (!run({"xdotool", "key", "Return"}).ok) return std::string("xdotool could not press");
+        return std::string();
+    });
+    EXPECT_EQ(result, gear::dialog_accepted);
+    EXPECT_STREQ(gear::GearParameters.dsn_file, "smoke.dsn");
+    EXPECT_TRUE(test_support::fs::exists(dir.path() / "smoke.gr"));
+    EXPECT_TRUE(recorded.boxes().empty());
+}
+
+TEST_F(FltkDialogSmoke, HelpOpensOverTheDialogAndEscapeCancelsBoth) {
+    const int result = drive([] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        // The Help button (212, 220, 35, 15).
+        run({"xdotool", "mousemove", "--window", gear, px_x(212, 35), px_y(220, 15), "click", "1"});
+        const std::string help = window("Help on Cogmaker");
+        if (help.empty()) return std::string("the help dialog did not appear");
+        screenshot(help, "help_dialog");
+        run({"xdotool", "mousemove", "--window", help, "20", "20"});
+        run({"xdotool", "key", "Escape"});
+        run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run({"xdotool", "key", "Escape"});
+        return std::string();
+    });
+    EXPECT_EQ(result, gear::dialog_cancelled);
+    // Cancel re-enabled the host window, through the front end that was in use before.
+    int enabled = 0;
+    for (const auto& e : recorded.events) {
+        enabled += e.kind == host::RecordingFrontEnd::Kind::enable ? 1 : 0;
+    }
+    EXPECT_EQ(enabled, 1);
+}
+
+}  // namespace
