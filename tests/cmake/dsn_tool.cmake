@@ -90,6 +90,27 @@ set_tests_properties(${_converted} PROPERTIES FIXTURES_REQUIRED dsn_example_gear
 set_tests_properties(DsnToolSvgOfExampleGear PROPERTIES FIXTURES_SETUP dsn_example_svg)
 set_tests_properties(DsnToolDxfOfExampleGear PROPERTIES FIXTURES_SETUP dsn_example_dxf)
 
+# Every shipped example: closed, smooth where it has fillets, with its own number of teeth.
+file(GLOB _examples ${CMAKE_SOURCE_DIR}/examples/*.gr)
+foreach(_example IN LISTS _examples)
+  get_filename_component(_name ${_example} NAME_WE)
+  file(STRINGS ${_example} _teeth_line REGEX "^[Nn][Uu][Mm]_[Tt][Ee][Ee][Tt][Hh]")
+  string(REGEX MATCH "[0-9]+" _teeth "${_teeth_line}")
+  if(_teeth STREQUAL "")
+    continue()
+  endif()
+  string(MAKE_C_IDENTIFIER ${_name} _id)
+  file(COPY ${_example} DESTINATION ${_dsn_work}/examples)
+  dsn_tool_test(DsnToolMakeExample_${_id} $<TARGET_FILE:cogmaker_host_app> 0 "" ""
+                --dsn-path examples:${CMAKE_SOURCE_DIR}/data examples/${_name}.gr
+                examples/${_name}.dsn)
+  dsn_tool_test(DsnToolExampleIsClosed_${_id} ${_dsn} 0 "teeth: ${_teeth}\n.*outline: closed\n"
+                "" info examples/${_name}.dsn)
+  set_tests_properties(DsnToolMakeExample_${_id} PROPERTIES FIXTURES_SETUP dsn_example_${_id})
+  set_tests_properties(DsnToolExampleIsClosed_${_id} PROPERTIES FIXTURES_REQUIRED
+                       dsn_example_${_id})
+endforeach()
+
 find_program(COGMAKER_RSVG_CONVERT rsvg-convert)
 if(COGMAKER_RSVG_CONVERT)
   dsn_tool_test(DsnToolSvgRenders ${COGMAKER_RSVG_CONVERT} 0 "" "gear1-svg.png" gear1.svg -o
