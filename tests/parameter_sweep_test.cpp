@@ -26,6 +26,20 @@
 
 namespace {
 
+// Under the sanitizers every step costs several times as much; the largest whole gear then has
+// fewer teeth, which takes the same code paths.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 using test_support::read_bytes;
 using test_support::write_text;
 
@@ -245,7 +259,7 @@ TEST_F(ParameterSweep, TheLargestToothCountsAreWrittenWhereTheProportionsAllowTh
                "C = 0.02 / DP\n"
                "B = P * 0.9995 - 2 * C\n");
     for (int teeth : {1000, 10000, 65535}) run({teeth, 2.0, 3.0, 0.005, 0.005, 0.0, 0, 0});
-    run({65535, 2.0, 3.0, 0.005, 0.005, 0.0, 1, 1});
+    run({sanitized ? 10000 : 65535, 2.0, 3.0, 0.005, 0.005, 0.0, 1, 1});
     EXPECT_EQ(written, 4);
 }
 
