@@ -304,8 +304,12 @@ Drawing read_file(const std::string& path) {
         throw std::system_error(errno ? errno : ENOENT, std::generic_category(),
                                 "cannot open " + path);
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);  // a directory, or a read error below the stream
+    }
     if (in.bad()) {
         throw std::system_error(errno ? errno : EIO, std::generic_category(),
                                 "cannot read " + path);

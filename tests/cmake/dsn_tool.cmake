@@ -58,6 +58,7 @@ dsn_tool_test(DsnToolNoFile ${_dsn} 64 "svg needs a design file" "" svg)
 dsn_tool_test(DsnToolUnknownOption ${_dsn} 64 "unknown option '--size' for dxf" "" dxf x.dsn
               --size 10)
 dsn_tool_test(DsnToolMissingFile ${_dsn} 2 "cannot open no-such.dsn" "" info no-such.dsn)
+dsn_tool_test(DsnToolFolderAsFile ${_dsn} 2 "cannot read \\.: Is a directory" "" info .)
 file(WRITE ${_dsn_work}/text.dsn "not a design file\n")
 dsn_tool_test(DsnToolNotADesignFile ${_dsn} 2
               "text.dsn: not a valid design file: offset 0: not a design file \\(bad magic\\)" ""
