@@ -1,0 +1,105 @@
+// Any bytes as the data file of a whole run with the shipped gear.cfg: the entry returns 1 and
+// the run either reports success with a design file that decodes, holds finite numbers only and
+// closes (one open chain for a single tooth), or reports failure after saying why, leaving no
+// design file behind.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "dsn/outline.hpp"
+#include "dsn/reader.hpp"
+#include "fuzz_support.hpp"
+#include "gear/records.hpp"
+#include "module/run_sequence.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool finite(const dsn::Point& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool finite(const dsn::Record& record) {
+    return std::visit(
+        [](const auto& body) {
+            using T = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<T, dsn::Point>) {
+                return finite(body);
+            } else if constexpr (std::is_same_v<T, dsn::Line>) {
+                return finite(body.start) && finite(body.end);
+            } else if constexpr (std::is_same_v<T, dsn::Arc>) {
+                return finite(body.center) && finite(body.normal) && finite(body.begin_vector) &&
+                       std::isfinite(body.angle) && std::isfinite(body.radius);
+            } else if constexpr (std::is_same_v<T, dsn::Spline>) {
+                for (const dsn::Node& n : body.nodes)
+                    if (!finite(n.point) || !finite(n.tangent) || !std::isfinite(n.h)) return false;
+                return std::isfinite(body.start_parameter) && std::isfinite(body.end_parameter);
+            } else {
+                return true;
+            }
+        },
+        record.body);
+}
+
+std::vector<std::uint8_t> read_all(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return bytes;
+    std::uint8_t buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz_support::fresh_module();
+    const std::string& dir = fuzz_support::scratch_dir();
+    fuzz_support::write_file(dir + "/run.gr", data, size);
+    const std::string design = dir + "/run.dsn";
+    std::error_code ignored;
+    fs::remove(design, ignored);
+    // The data file only ever sets the flags; the first byte says where they start.
+    gear::GearParameters.shaved = size > 0 ? data[0] & 1 : 1;
+    gear::GearParameters.whole_gear = size > 0 ? (data[0] >> 1) & 1 : 1;
+
+    std::string environment = "DSNPath=" + dir + ":" + COGMAKER_SOURCE_DIR "/data";
+    std::string options = "run.gr run.dsn";
+    char* argv[2] = {environment.data(), options.data()};
+    int window = 0;
+    if (gear::cogmaker_entry(argv, &window) != 1) fuzz_support::fail("the entry did not return 1");
+
+    const auto& seen = fuzz_support::front_end();
+    if (seen.reports != 1) fuzz_support::fail("a run with gear.cfg at hand did not report once");
+    if (seen.last_status != 0) {
+        if (seen.boxes == 0 || seen.last_box.empty())
+            fuzz_support::fail("a failed run said nothing");
+        if (fs::exists(design, ignored)) fuzz_support::fail("a failed run left a design file");
+        return 0;
+    }
+    const std::vector<std::uint8_t> bytes = read_all(design);
+    dsn::Drawing drawing;
+    try {
+        drawing = dsn::parse(std::span<const std::uint8_t>(bytes));
+    } catch (const dsn::FormatError& error) {
+        fuzz_support::fail(error.what());
+    }
+    for (const dsn::Record& record : drawing.records)
+        if (!finite(record)) fuzz_support::fail("a record holds a number that is not finite");
+    const dsn::Outline outline = dsn::analyse_outline(drawing);
+    if (gear::GearParameters.whole_gear != 0
+            ? !outline.closed()
+            : outline.chains.size() != 1 || !outline.branches.empty())
+        fuzz_support::fail("the outline does not close");
+    return 0;
+}
