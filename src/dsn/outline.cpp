@@ -84,19 +84,17 @@ std::vector<Chain> walk_chains(const std::vector<std::vector<EndRef>>& place_end
                                const std::vector<std::size_t>& end_place) {
     std::vector<Chain> chains;
     std::vector<bool> walked(start_place.size(), false);
+    std::vector<std::size_t> cursor(place_ends.size(), 0);
     auto walk = [&](std::size_t place, bool open) {
         Chain chain;
         std::size_t at = place;
         bool simple = place_ends[place].size() == 2;
         while (true) {
-            const EndRef* next = nullptr;
-            for (const EndRef& e : place_ends[at]) {
-                if (!walked[e.record]) {
-                    next = &e;
-                    break;
-                }
-            }
-            if (!next) break;
+            // Ends before a place's cursor have all been walked: each end is passed over once.
+            const std::vector<EndRef>& ends = place_ends[at];
+            while (cursor[at] < ends.size() && walked[ends[cursor[at]].record]) ++cursor[at];
+            if (cursor[at] == ends.size()) break;
+            const EndRef* next = &ends[cursor[at]];
             walked[next->record] = true;
             // Leaving through its end means running the record backwards.
             chain.pieces.push_back(ChainPiece{next->record, next->at_end});
@@ -189,18 +187,21 @@ Outline analyse_outline(const Drawing& d) {
         for (std::size_t e : {2 * i, 2 * i + 1}) {
             Point p = end_point(e);
             CellKey k = key_of(p);
+            // An end at the very point of one already in the grid joins it and stands for it
+            // from then on, so that many ends at one point cost no more than one.
+            bool stands_for_itself = true;
             for (std::int64_t dx = -1; dx <= 1; ++dx) {
                 for (std::int64_t dy = -1; dy <= 1; ++dy) {
                     auto found = grid.find(CellKey{k.x + dx, k.y + dy});
                     if (found == grid.end()) continue;
                     for (std::size_t other : found->second) {
-                        if (distance(p, end_point(other)) <= o.join_tolerance) {
-                            groups.join(e, other);
-                        }
+                        Point q = end_point(other);
+                        if (distance(p, q) <= o.join_tolerance) groups.join(e, other);
+                        if (q.x == p.x && q.y == p.y && q.z == p.z) stands_for_itself = false;
                     }
                 }
             }
-            grid[k].push_back(e);
+            if (stands_for_itself) grid[k].push_back(e);
         }
     }
 
