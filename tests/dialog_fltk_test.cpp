@@ -268,4 +268,26 @@ TEST_F(FltkDialogSmoke, HelpOpensOverTheDialogAndEscapeCancelsBoth) {
     EXPECT_EQ(enabled, 1);
 }
 
+TEST_F(FltkDialogSmoke, ARefusedFieldIsToldInAMessageWindow) {
+    const int result = drive([] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        // Something that is no number into No. of Teeth (60, 64, 65, 12), then Enter.
+        run({"xdotool", "mousemove", "--window", gear, px_x(60, 65), px_y(64, 12), "click", "1"});
+        run({"xdotool", "type", "--delay", "30", "x"});
+        run({"xdotool", "key", "Return"});
+        const std::string box = window("cogmaker.dll");
+        if (box.empty()) return std::string("the message window did not appear");
+        run({"xdotool", "mousemove", "--window", box, "10", "10"});
+        run({"xdotool", "key", "Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+        run({"xdotool", "key", "Escape"});
+        return std::string();
+    });
+    EXPECT_EQ(result, gear::dialog_cancelled);
+    EXPECT_TRUE(recorded.boxes().empty());  // shown in its own window, not passed on
+    EXPECT_EQ(gear::GearParameters.num_teeth, 20);
+}
+
 }  // namespace

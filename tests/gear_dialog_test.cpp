@@ -286,6 +286,15 @@ TEST_F(GearDialog, WithOnlyADesignFileNameTheDataFileIsNamedAfterIt) {
     EXPECT_STREQ(GearParameters.dsn_file, "wheel.dsn");
 }
 
+TEST_F(GearDialog, WithOnlyADataFileNameTheDataFileIsWrittenUnderIt) {
+    recorded.script_prompt("only.gr");
+    backend.Click(ids::save).Enter();
+    EXPECT_EQ(run(), gear::dialog_accepted);
+    EXPECT_TRUE(test_support::fs::exists(dir.path() / "only.gr"));
+    EXPECT_STREQ(GearParameters.data_file, "only.gr");
+    EXPECT_STREQ(GearParameters.dsn_file, "");
+}
+
 TEST_F(GearDialog, AnUnwritableDataFileIsReportedAndAcceptGoesOn) {
     host::faults::fail_nth_open(1);
     backend.Type(ids::dsn_file, "wheel.dsn").Enter();
@@ -313,6 +322,14 @@ TEST_F(GearDialog, APitchBelowTheToleranceStopsAcceptAfterTheFirstCopies) {
     EXPECT_STREQ(GearParameters.dsn_file, "");
     EXPECT_EQ(count(Kind::enable), 1);  // from Cancel
     EXPECT_FALSE(test_support::fs::exists(dir.path() / "out.gr"));
+
+    // The next dialog starts from what the refused Accept left.
+    backend.Inspect([](dialog::CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(ids::num_teeth), "33");
+        EXPECT_EQ(d.GetDlgItemText(ids::diametral_pitch), "0.e+000");
+        EXPECT_EQ(d.GetDlgItemText(ids::pressure_angle), "20.0");
+    });
+    run();
 
     // A negative pitch is stopped the same way; one equal to the tolerance passes.
     recorded.clear();
