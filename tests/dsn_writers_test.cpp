@@ -184,4 +184,29 @@ TEST(DsnSvg, PathsAreExactAndArcsKeepTheirSense) {
     EXPECT_NE(svg.find("in\" height=\""), std::string::npos);
 }
 
+TEST(DsnSvg, BaseCircleIsFoundFromInvoluteFlanks) {
+    // Nodes on the involute of the circle of radius 2 with their exact tangents, after a radial
+    // foot from radius 1.8, and the same flank turned by a quarter turn.
+    const double rb = 2;
+    auto node = [&](double t, double turn) {
+        double x = rb * (std::cos(t) + t * std::sin(t)), y = rb * (std::sin(t) - t * std::cos(t));
+        double tx = rb * t * std::cos(t), ty = rb * t * std::sin(t);
+        double c = std::cos(turn), s = std::sin(turn);
+        return dsn_test::NodeData{
+            {c * x - s * y, s * x + c * y}, {c * tx - s * ty, s * tx + c * ty}, 1};
+    };
+    DsnBytes b;
+    for (double turn : {0.0, pi / 2}) {
+        b.spline({{{1.8 * std::cos(turn), 1.8 * std::sin(turn)},
+                   {0.2 * std::cos(turn), 0.2 * std::sin(turn)},
+                   1},
+                  node(1e-3, turn),
+                  node(0.3, turn),
+                  node(0.6, turn)});
+    }
+    std::optional<double> base = dsn::involute_base_radius(b.parse());
+    ASSERT_TRUE(base);
+    EXPECT_NEAR(*base, rb, 1e-12);
+}
+
 }  // namespace
