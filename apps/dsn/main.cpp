@@ -35,7 +35,8 @@ const char* const usage_text =
     "Looks into a design file (*.dsn) and converts its drawing.\n"
     "\n"
     "Commands:\n"
-    "  dump FILE                 list the header and every record with its fields\n"
+    "  dump FILE [--json]        list the header and every record with its fields; with\n"
+    "                            --json one JSON object per line, the header first\n"
     "  info FILE                 the header, the records by kind, the radii of the outline,\n"
     "                            the number of teeth, and whether the outline is closed and\n"
     "                            tangent-continuous, with every gap and corner\n"
@@ -287,6 +288,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> file, out;
     dsn::SvgOptions svg;
     int size = 512;
+    bool json = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -299,6 +301,8 @@ int main(int argc, char** argv) {
         if ((a == "-o" || a == "--output") && takes_output) {
             if (!value(v)) return usage_error("option " + a + " needs a file name");
             out = v;
+        } else if (a == "--json" && command == "dump") {
+            json = true;
         } else if (a == "--circles" && command == "svg") {
             svg.circles = true;
         } else if ((a == "--pitch-radius" || a == "--base-radius") && command == "svg") {
@@ -346,6 +350,10 @@ int main(int argc, char** argv) {
         return exit_bad_file;
     }
 
+    if (command == "dump" && json) {
+        std::fputs(dsn::to_json_lines(d).c_str(), stdout);
+        return finish_stdout() ? exit_ok : exit_bad_file;
+    }
     if (command == "dump") return dump(d);
     if (command == "info") return info(*file, d);
     dsn::Outline o = dsn::analyse_outline(d);

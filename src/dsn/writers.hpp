@@ -64,7 +64,12 @@ struct Bounds {
 };
 std::optional<Bounds> curve_bounds(const Drawing& d, const Outline& o);
 
-// Format a double in the C locale with %.17g, so that it reads back as the same value.
+// Format a double in the C locale in its shortest form that reads back as the same value.
 std::string exact(double v);
+
+// The drawing as JSON lines: the header first (kind "header"), then one object per record in
+// file order with its kind ("layer_name", "point", "line", "arc", "spline"), its header bytes
+// and its fields; points as [x, y, z]; every double reads back to the same bits.
+std::string to_json_lines(const Drawing& d);
 
 }  // namespace dsn

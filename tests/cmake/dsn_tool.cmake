@@ -78,9 +78,12 @@ dsn_tool_test(DsnToolInfoOfExampleGear ${_dsn} 0
               "" info gear1.dsn)
 dsn_tool_test(DsnToolDumpOfExampleGear ${_dsn} 0 "record 159 at offset [0-9]+: arc" "" dump
               gear1.dsn)
+dsn_tool_test(DsnToolJsonDumpOfExampleGear ${_dsn} 0
+              "^{\"kind\": \"header\", \"version\": 1.*\n{\"kind\": \"spline\", \"type\": 4, \"flags\": 0, \"layer\": 0, \"color\": 13, \"extra\": 0, \"node_count\": [0-9]+"
+              "" dump --json gear1.dsn)
 dsn_tool_test(DsnToolSvgOfExampleGear ${_dsn} 0 "" "gear1.svg" svg gear1.dsn --circles)
 dsn_tool_test(DsnToolDxfOfExampleGear ${_dsn} 0 "" "gear1.dxf" dxf gear1.dsn)
-set(_converted DsnToolInfoOfExampleGear DsnToolDumpOfExampleGear DsnToolSvgOfExampleGear
+set(_converted DsnToolInfoOfExampleGear DsnToolDumpOfExampleGear DsnToolJsonDumpOfExampleGear DsnToolSvgOfExampleGear
                DsnToolDxfOfExampleGear)
 if(TARGET dsn_png)
   dsn_tool_test(DsnToolPngOfExampleGear ${_dsn} 0 "" "small.png" png gear1.dsn -o small.png
