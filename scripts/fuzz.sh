@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs each for a short while from a copy
-# of its seed corpus in the build folder, so nothing in the checkout changes. Any crash, hang,
+# of its seed corpus in the build folder, so nothing in the checkout changes, with the words of
+# its input (fuzz/<target>.dict) when it has them. Any crash, hang,
 # leak, memory blow-up or sanitizer report fails the run. Prints the executions per target.
 #
 #   FUZZ_SECONDS  seconds per target (default 60)
@@ -40,10 +41,13 @@ for target in "${targets[@]}"; do
   if [[ -d "$root/fuzz/corpus/$target" ]]; then
     cp -R "$root/fuzz/corpus/$target/." "$dir/corpus/"
   fi
+  dictionary=()
+  if [[ -f "$root/fuzz/$target.dict" ]]; then dictionary=(-dict="$root/fuzz/$target.dict"); fi
   (
     cd "$dir"
     "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$dir/findings/" corpus >"$dir/log" 2>&1
+      -print_final_stats=1 -artifact_prefix="$dir/findings/" "${dictionary[@]}" corpus \
+      >"$dir/log" 2>&1
   ) &
   pids+=($!)
 done
