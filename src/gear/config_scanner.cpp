@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gear/config_values.hpp"
+#include "host/c_locale.hpp"
 
 namespace gear {
 
@@ -59,11 +60,7 @@ struct TextBuilder {
 };
 
 // Numbers with a decimal point are converted in the C locale, whatever the process's locale.
-double c_strtod(const char* text) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (c_locale == static_cast<locale_t>(0)) return std::strtod(text, nullptr);
-    return strtod_l(text, nullptr, c_locale);
-}
+double c_strtod(const char* text) { return host::strtod_c(text, nullptr); }
 
 // Reads the fraction of a number (its "." already stored) and the optional exponent: digits,
 // then "E" or "e", an optional sign and digits. "1.5e" is 1.5.

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/c_locale.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -25,24 +26,8 @@ namespace {
 constexpr int piece_size = 130;
 
 // Numbers are read and written with a '.' whatever locale the host process runs in.
-locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-// Makes the calling thread's printf family use the C locale for the life of the object.
-class CLocaleScope {
-  public:
-    CLocaleScope() : previous_(c_locale() != nullptr ? uselocale(c_locale()) : nullptr) {}
-    ~CLocaleScope() {
-        if (previous_ != nullptr) uselocale(previous_);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-  private:
-    locale_t previous_;
-};
+using host::c_locale;
+using host::CLocaleScope;
 
 double read_number(const char* text, const char** end) {
     char* stop = nullptr;

@@ -1,5 +1,5 @@
-// C-locale formatting and parsing for the dialog fields.
-#include "dialog/c_locale.hpp"
+// C-locale formatting and parsing.
+#include "host/c_locale.hpp"
 
 #include <locale.h>
 
@@ -8,30 +8,19 @@
 #include <cstdlib>
 #include <vector>
 
-namespace dialog {
-
-namespace {
+namespace host {
 
 locale_t c_locale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
 }
 
-// Makes the calling thread's printf family use the C locale for the life of the object.
-class CLocaleScope {
-  public:
-    CLocaleScope() : previous_(c_locale() != nullptr ? uselocale(c_locale()) : nullptr) {}
-    ~CLocaleScope() {
-        if (previous_ != nullptr) uselocale(previous_);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
+CLocaleScope::CLocaleScope()
+    : previous_(c_locale() != nullptr ? uselocale(c_locale()) : static_cast<locale_t>(nullptr)) {}
 
-  private:
-    locale_t previous_;
-};
-
-}  // namespace
+CLocaleScope::~CLocaleScope() {
+    if (previous_ != nullptr) uselocale(previous_);
+}
 
 std::string format_c(const char* format, ...) {
     CLocaleScope scope;
@@ -56,4 +45,4 @@ double strtod_c(const char* text, char** end) {
     return std::strtod(text, end);
 }
 
-}  // namespace dialog
+}  // namespace host
