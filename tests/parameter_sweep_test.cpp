@@ -212,10 +212,16 @@ TEST_F(ParameterSweep, EveryRunWritesAClosedFiniteGearOrSaysWhyNot) {
     const double without_section[] = {0.0, 10.0, 17.5, 22.0, 45.0, 90.0};
     for (int i = 0; i < 2000; ++i) {
         Gear g;
-        // Log-uniform from 3 to 300: as many gears of a few teeth as of hundreds.
-        g.teeth = unit(random) < 0.1
-                      ? 1 + static_cast<int>(random() % 2)
-                      : static_cast<int>(std::exp(std::log(3.0) + unit(random) * std::log(100.0)));
+        // One or two teeth, 3 to 300 log-uniform (as many gears of a few teeth as of hundreds),
+        // or up to the largest count the dialog takes.
+        const double count_kind = unit(random);
+        if (count_kind < 0.1) {
+            g.teeth = 1 + static_cast<int>(random() % 2);
+        } else if (count_kind < 0.9) {
+            g.teeth = static_cast<int>(std::exp(std::log(3.0) + unit(random) * std::log(100.0)));
+        } else {
+            g.teeth = static_cast<int>(std::exp(std::log(300.0) + unit(random) * std::log(218.45)));
+        }
         // Mostly the pitches gears are made in, some far finer.
         g.pitch = unit(random) < 0.85 ? std::exp(std::log(0.1) + unit(random) * std::log(2000.0))
                                       : std::exp(std::log(200.0) + unit(random) * std::log(1e4));
