@@ -1,17 +1,34 @@
 // Any bytes as the text of a real-valued dialog field: the strict parse accepts only finite
 // numbers, and a value it accepts, shown as the dialog shows it and read back, comes back to
-// within the fifteen decimals and seventeen digits that the field holds.
+// within the fifteen decimals and seventeen digits that the field holds. The pitch field's
+// general format (15 significant digits) and the whole-number fields' parse take the same text.
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "dialog/exchange.hpp"
 #include "fuzz_support.hpp"
 #include "module/field_exchange.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string typed(reinterpret_cast<const char*>(data), size);
     const std::string_view read = std::string_view(typed).substr(0, gear::real_field_chars);
+
+    unsigned whole = 7;
+    if (!dialog::parse_unsigned(typed, whole) && whole != 7)
+        fuzz_support::fail("a refused whole number changed the value");
+
+    double general = 0.0;
+    if (dialog::parse_real(typed, general)) {
+        if (!std::isfinite(general)) fuzz_support::fail("the pitch field took a non-finite value");
+        const std::string shown = dialog::format_general_real(general);
+        double back = 0.0;
+        if (!dialog::parse_real(shown, back) && general != 0.0)
+            fuzz_support::fail("the pitch field refuses what it shows");
+        if (!(std::fabs(back - general) <= 1e-14 * std::fabs(general)))
+            fuzz_support::fail("the pitch field reads back as another value");
+    }
 
     double value = 12345.0;
     if (!gear::parse_real_text(read, value)) {
