@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "fuzz_support.hpp"
@@ -21,32 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool finite(const dsn::Point& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool finite(const dsn::Record& record) {
-    return std::visit(
-        [](const auto& body) {
-            using T = std::decay_t<decltype(body)>;
-            if constexpr (std::is_same_v<T, dsn::Point>) {
-                return finite(body);
-            } else if constexpr (std::is_same_v<T, dsn::Line>) {
-                return finite(body.start) && finite(body.end);
-            } else if constexpr (std::is_same_v<T, dsn::Arc>) {
-                return finite(body.center) && finite(body.normal) && finite(body.begin_vector) &&
-                       std::isfinite(body.angle) && std::isfinite(body.radius);
-            } else if constexpr (std::is_same_v<T, dsn::Spline>) {
-                for (const dsn::Node& n : body.nodes)
-                    if (!finite(n.point) || !finite(n.tangent) || !std::isfinite(n.h)) return false;
-                return std::isfinite(body.start_parameter) && std::isfinite(body.end_parameter);
-            } else {
-                return true;
-            }
-        },
-        record.body);
-}
 
 std::vector<std::uint8_t> read_all(const std::string& path) {
     std::vector<std::uint8_t> bytes;
@@ -95,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_support::fail(error.what());
     }
     for (const dsn::Record& record : drawing.records)
-        if (!finite(record)) fuzz_support::fail("a record holds a number that is not finite");
+        if (!dsn::all_finite(record))
+            fuzz_support::fail("a record holds a number that is not finite");
     const dsn::Outline outline = dsn::analyse_outline(drawing);
     if (gear::GearParameters.whole_gear != 0
             ? !outline.closed()

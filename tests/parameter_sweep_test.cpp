@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "gear/records.hpp"
@@ -67,32 +68,6 @@ std::string data_file(const Gear& g) {
                   "Fillet_radius %.17g\nBase_fillet_radius %.17g\nBacklash %.17g\n",
                   g.teeth, g.pitch, g.angle, g.fillet, g.base_fillet, g.backlash);
     return text;
-}
-
-bool finite(const dsn::Point& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool finite(const dsn::Record& record) {
-    return std::visit(
-        [](const auto& body) {
-            using T = std::decay_t<decltype(body)>;
-            if constexpr (std::is_same_v<T, dsn::Point>) {
-                return finite(body);
-            } else if constexpr (std::is_same_v<T, dsn::Line>) {
-                return finite(body.start) && finite(body.end);
-            } else if constexpr (std::is_same_v<T, dsn::Arc>) {
-                return finite(body.center) && finite(body.normal) && finite(body.begin_vector) &&
-                       std::isfinite(body.angle) && std::isfinite(body.radius);
-            } else if constexpr (std::is_same_v<T, dsn::Spline>) {
-                for (const dsn::Node& n : body.nodes)
-                    if (!finite(n.point) || !finite(n.tangent) || !std::isfinite(n.h)) return false;
-                return std::isfinite(body.start_parameter) && std::isfinite(body.end_parameter);
-            } else {
-                return true;
-            }
-        },
-        record.body);
 }
 
 // A refusal's text with its numbers taken out, to count refusals by kind.
@@ -163,7 +138,7 @@ class ParameterSweep : public test_support::ModuleFixture {
             FAIL() << "the design file does not decode: " << error.what();
         }
         for (const dsn::Record& record : drawing.records)
-            ASSERT_TRUE(finite(record)) << "record at offset " << record.offset;
+            ASSERT_TRUE(dsn::all_finite(record)) << "record at offset " << record.offset;
         const dsn::Outline outline = dsn::analyse_outline(drawing);
         // The corrections of the configuration step may have changed the run's values.
         const bool whole = gear::GearParameters.whole_gear != 0;

@@ -239,4 +239,30 @@ RadiusRange radius_range(const Record& r) {
     return range;
 }
 
+namespace {
+bool finite_point(const Point& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+}  // namespace
+
+bool all_finite(const Record& record) {
+    if (const auto* p = std::get_if<Point>(&record.body)) return finite_point(*p);
+    if (const auto* l = std::get_if<Line>(&record.body)) {
+        return finite_point(l->start) && finite_point(l->end);
+    }
+    if (const auto* a = std::get_if<Arc>(&record.body)) {
+        return finite_point(a->center) && finite_point(a->normal) &&
+               finite_point(a->begin_vector) && std::isfinite(a->angle) && std::isfinite(a->radius);
+    }
+    if (const auto* s = std::get_if<Spline>(&record.body)) {
+        for (const Node& n : s->nodes) {
+            if (!finite_point(n.point) || !finite_point(n.tangent) || !std::isfinite(n.h)) {
+                return false;
+            }
+        }
+        return std::isfinite(s->start_parameter) && std::isfinite(s->end_parameter);
+    }
+    return true;
+}
+
 }  // namespace dsn

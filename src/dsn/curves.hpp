@@ -74,4 +74,8 @@ struct RadiusRange {
 };
 RadiusRange radius_range(const Record& r);
 
+// Whether every number a record holds is finite. The reader already refuses a file that holds
+// anything else; checks of what a writer made use this as their own, independent test.
+bool all_finite(const Record& record);
+
 }  // namespace dsn
