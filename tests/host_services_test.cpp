@@ -180,6 +180,20 @@ TEST_F(HostFiles, WritesThroughATemporaryFileRenamedWhenComplete) {
     EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{"gear1.dsn"});
 }
 
+// A design file is many small records: they are gathered in the stream's buffer and reach the
+// file in large writes, not one system call each.
+TEST_F(HostFiles, WriteStreamGathersSmallRecords) {
+    ASSERT_EQ(open("gear1", "dsn", "wb", 0), 0);
+    const std::string record(52, 'r');
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), stream_), record.size());
+    struct stat written {};
+    ASSERT_EQ(::fstat(::fileno(stream_), &written), 0);
+    EXPECT_EQ(written.st_size, 0);  // 104000 bytes, all still in the buffer
+    ASSERT_EQ(host::close_host_file(stream_), 0);
+    EXPECT_EQ(fs::file_size(dir_ / "gear1.dsn"), 2000u * record.size());
+}
+
 TEST_F(HostFiles, FailedWriteLeavesTheOldFile) {
     write_all(dir_ / "gear1.dsn", "old");
     host::faults::fail_writes_after(4);

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/front_end.hpp"
@@ -20,6 +22,11 @@ namespace host {
 namespace {
 
 constexpr std::size_t max_name_length = 99;
+
+// A design file is written as many records of a few dozen bytes. A write stream gathers them in
+// a buffer of its own this large, so that a gear of many teeth costs one system call per 256 KiB
+// rather than one per few kilobytes; the memory is the same whatever the size of the file.
+constexpr std::size_t write_buffer_size = 256 * 1024;
 
 // A write stream that fails with ENOSPC once its byte budget is spent. It writes through the
 // real descriptor, so what was written before the failure is really in the temporary file.
@@ -76,6 +83,7 @@ struct OpenFile {
     std::FILE* stream = nullptr;
     std::string target;     // the file the user sees: read from, or renamed to when complete
     std::string temporary;  // write streams: the file written until the rename; else empty
+    std::unique_ptr<char[]> buffer;  // write streams: the stream's buffer, freed after fclose
 };
 
 struct FileTable {
@@ -140,7 +148,7 @@ int fail_errno(int error) { return fail(std::strerror(error), error); }
 
 // Opens the temporary file beside `target`; returns its stream or null with errno set.
 std::FILE* open_temporary(const std::string& target, const std::string& mode,
-                          std::string& temporary) {
+                          std::string& temporary, std::unique_ptr<char[]>& stream_buffer) {
     const std::string dir = detail::directory_part(target);
     std::string pattern = detail::join_directory(dir.empty() ? "." : dir,
                                                  "." + detail::base_name(target) + ".XXXXXX");
@@ -171,6 +179,13 @@ std::FILE* open_temporary(const std::string& target, const std::string& mode,
         ::close(fd);
         ::unlink(temporary.c_str());
         errno = error;
+        return nullptr;
+    }
+    // Nothing has been written yet, so the buffer can still be changed; should stdio refuse it,
+    // the stream keeps the buffer it has.
+    stream_buffer = std::make_unique_for_overwrite<char[]>(write_buffer_size);
+    if (std::setvbuf(stream, stream_buffer.get(), _IOFBF, write_buffer_size) != 0) {
+        stream_buffer.reset();
     }
     return stream;
 }
@@ -219,14 +234,14 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
         if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
             return fail_errno(errno);
         }
-        file.stream = open_temporary(target, open_mode, file.temporary);
+        file.stream = open_temporary(target, open_mode, file.temporary, file.buffer);
     } else {
         file.stream = std::fopen(target.c_str(), open_mode.c_str());
     }
     if (file.stream == nullptr) return fail_errno(errno);
 
-    t.open.push_back(file);
-    *stream = file.stream;
+    t.open.push_back(std::move(file));
+    *stream = t.open.back().stream;
     t.last_error.clear();
     return 0;
 }
@@ -277,7 +292,8 @@ int close_host_file(std::FILE* stream) {
         }
         return std::fclose(stream) == 0 ? 0 : -1;
     }
-    const OpenFile file = *found;
+    // Moved out: the buffer lives on in `file` until the stream is closed.
+    const OpenFile file = std::move(*found);
     forget(stream);
 
     if (file.temporary.empty()) return std::fclose(stream) == 0 ? 0 : -1;
@@ -306,7 +322,8 @@ void discard_host_file(std::FILE* stream) {
         if (!is_standard_stream(stream)) std::fclose(stream);
         return;
     }
-    const OpenFile file = *found;
+    // Moved out: the buffer lives on in `file` until the stream is closed.
+    const OpenFile file = std::move(*found);
     forget(stream);
     std::fclose(stream);
     if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
