@@ -1,9 +1,12 @@
 # Runs of the design-file tool: help and usage errors, a file that is no design file, and the
-# example gear made by the stand-in host, checked with info and converted to SVG, DXF and PNG.
-# Where rsvg-convert is installed the SVG must render; where a python3 with ezdxf is installed
-# the DXF must load and audit without errors. Run with cmake -P, this same file is the checker:
+# example gears made by the stand-in host, checked with info and converted to SVG, DXF and PNG.
+# The outputs are then checked by real clients where they are installed: rsvg-convert renders
+# the SVG, ezdxf audits the DXF and compares every entity with its record (clients/check_dxf.py),
+# the PNG decodes and is not blank (clients/check_png.py, and ImageMagick's identify). A gear of
+# 65535 teeth converts under a memory limit. Run with cmake -P, this same file is the checker:
 # it runs PROGRAM with ARGS ('|'-separated) in WORK and compares the exit status and the output,
-# then checks that every file in MADE exists and is not empty.
+# saves the standard output in SAVE when given, then checks that every file in MADE exists and
+# is not empty.
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
   file(MAKE_DIRECTORY "${WORK}")
@@ -13,6 +16,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT _status STREQUAL "${STATUS}")
     message(FATAL_ERROR "exit status ${_status}, expected ${STATUS}\nstdout:\n${_out}\n"
                         "stderr:\n${_err}")
+  endif()
+  if(DEFINED SAVE)
+    file(WRITE "${WORK}/${SAVE}" "${_out}")
   endif()
   if(DEFINED OUTPUT AND NOT "${_out}${_err}" MATCHES "${OUTPUT}")
     message(FATAL_ERROR "output does not match '${OUTPUT}'\nstdout:\n${_out}\nstderr:\n${_err}")
@@ -38,7 +44,7 @@ set(_dsn_work ${CMAKE_CURRENT_BINARY_DIR}/dsn_tool)
 file(MAKE_DIRECTORY ${_dsn_work})
 
 # name, program, expected status, output regex ("" for none), files it must write ("" for none),
-# then the arguments.
+# then the arguments. With DSN_TOOL_SAVE set, the standard output is saved in that file.
 function(dsn_tool_test name program status output made)
   string(REPLACE ";" "|" _args "${ARGN}")
   string(REPLACE ";" "|" _made "${made}")
@@ -46,6 +52,9 @@ function(dsn_tool_test name program status output made)
              "-DMADE=${_made}")
   if(NOT output STREQUAL "")
     list(APPEND _check "-DOUTPUT=${output}")
+  endif()
+  if(DSN_TOOL_SAVE)
+    list(APPEND _check "-DSAVE=${DSN_TOOL_SAVE}")
   endif()
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check} -P ${CMAKE_CURRENT_LIST_FILE})
 endfunction()
@@ -94,7 +103,58 @@ set_tests_properties(${_converted} PROPERTIES FIXTURES_REQUIRED dsn_example_gear
 set_tests_properties(DsnToolSvgOfExampleGear PROPERTIES FIXTURES_SETUP dsn_example_svg)
 set_tests_properties(DsnToolDxfOfExampleGear PROPERTIES FIXTURES_SETUP dsn_example_dxf)
 
-# Every shipped example: closed, smooth where it has fillets, with its own number of teeth.
+# The clients that check the outputs. A check whose client is missing is not run: without a
+# python3 at all the Python checks are left out; a python3 without ezdxf runs check_dxf.py, which
+# then exits 77 and the test shows as skipped.
+set(_clients ${CMAKE_CURRENT_LIST_DIR}/../clients)
+find_program(COGMAKER_RSVG_CONVERT rsvg-convert)
+find_program(COGMAKER_IDENTIFY identify)
+find_program(COGMAKER_PYTHON3 python3)
+# The first python3 on the PATH that has ezdxf (a system python may have it where another does
+# not).
+if(NOT DEFINED COGMAKER_EZDXF_PYTHON)
+  set(COGMAKER_EZDXF_PYTHON "")
+  string(REPLACE ":" ";" _path "$ENV{PATH}")
+  foreach(_dir IN LISTS _path)
+    if(EXISTS "${_dir}/python3" AND COGMAKER_EZDXF_PYTHON STREQUAL "")
+      execute_process(COMMAND "${_dir}/python3" -c "import ezdxf" RESULT_VARIABLE _ok
+                      OUTPUT_QUIET ERROR_QUIET)
+      if(_ok EQUAL 0)
+        set(COGMAKER_EZDXF_PYTHON "${_dir}/python3")
+      endif()
+    endif()
+  endforeach()
+  set(COGMAKER_EZDXF_PYTHON "${COGMAKER_EZDXF_PYTHON}" CACHE STRING
+      "A python3 with ezdxf, for checking the DXF output (empty: skip the check)")
+endif()
+set(_ezdxf_python "${COGMAKER_EZDXF_PYTHON}")
+if(NOT _ezdxf_python AND COGMAKER_PYTHON3)
+  set(_ezdxf_python "${COGMAKER_PYTHON3}")
+endif()
+
+# name, fixture it needs, then the command, run in the tool's work folder; 77 skips.
+function(dsn_client_test name fixture)
+  add_test(NAME ${name} COMMAND ${ARGN} WORKING_DIRECTORY ${_dsn_work})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixture}" SKIP_RETURN_CODE 77)
+endfunction()
+
+# A design file, its DXF and its JSON dump, and ezdxf's verdict on the DXF: it audits, and every
+# entity is the curve of its record. DIR/NAME.dsn must be made by the test of fixture MADE.
+function(dsn_dxf_checks id dir name made)
+  dsn_tool_test(DsnToolDxf_${id} ${_dsn} 0 "" "${dir}/${name}.dxf" dxf ${dir}/${name}.dsn)
+  set(DSN_TOOL_SAVE ${dir}/${name}.json)
+  dsn_tool_test(DsnToolJson_${id} ${_dsn} 0 "^{\"kind\": \"header\"" "${dir}/${name}.json" dump
+                --json ${dir}/${name}.dsn)
+  set_tests_properties(DsnToolDxf_${id} DsnToolJson_${id} PROPERTIES FIXTURES_REQUIRED ${made}
+                       FIXTURES_SETUP dsn_dxf_${id})
+  if(_ezdxf_python)
+    dsn_client_test(DsnToolDxfInEzdxf_${id} dsn_dxf_${id} ${_ezdxf_python}
+                    ${_clients}/check_dxf.py ${dir}/${name}.dxf ${dir}/${name}.json)
+  endif()
+endfunction()
+
+# Every shipped example: closed, smooth where it has fillets, with its own number of teeth, and
+# its DXF checked by ezdxf.
 file(GLOB _examples ${CMAKE_SOURCE_DIR}/examples/*.gr)
 foreach(_example IN LISTS _examples)
   get_filename_component(_name ${_example} NAME_WE)
@@ -113,38 +173,50 @@ foreach(_example IN LISTS _examples)
   set_tests_properties(DsnToolMakeExample_${_id} PROPERTIES FIXTURES_SETUP dsn_example_${_id})
   set_tests_properties(DsnToolExampleIsClosed_${_id} PROPERTIES FIXTURES_REQUIRED
                        dsn_example_${_id})
+  dsn_dxf_checks(example_${_id} examples ${_name} dsn_example_${_id})
 endforeach()
 
-find_program(COGMAKER_RSVG_CONVERT rsvg-convert)
+# One tooth of the example gear: an open chain, whose DXF must match it as well. Only the module
+# itself can clear "the whole gear", so a small program runs it with the setting cleared.
+if(TARGET cogmaker_module_core)
+  add_executable(dsn_clients_one_tooth ${_clients}/one_tooth.cpp)
+  target_link_libraries(dsn_clients_one_tooth PRIVATE cogmaker_module_core)
+  # The example gear without its Whole_gear line, which would switch the setting on again.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/examples/gear1.gr _lines REGEX "^[A-Za-z_]")
+  list(FILTER _lines EXCLUDE REGEX "^[Ww][Hh][Oo][Ll][Ee]_[Gg][Ee][Aa][Rr]")
+  list(JOIN _lines "\n" _lines)
+  file(WRITE ${_dsn_work}/one/gear1.gr "${_lines}\n")
+  dsn_tool_test(DsnToolMakeOneTooth $<TARGET_FILE:dsn_clients_one_tooth> 0 "" "one/gear1.dsn"
+                one:${CMAKE_SOURCE_DIR}/data one/gear1.gr one/gear1.dsn)
+  set_tests_properties(DsnToolMakeOneTooth PROPERTIES FIXTURES_SETUP dsn_one_tooth)
+  dsn_tool_test(DsnToolOneToothIsOpen ${_dsn} 1 "spline: 2\n.*chains: 1 \\(0 closed\\)" "" info
+                one/gear1.dsn)
+  set_tests_properties(DsnToolOneToothIsOpen PROPERTIES FIXTURES_REQUIRED dsn_one_tooth)
+  dsn_dxf_checks(one_tooth one gear1 dsn_one_tooth)
+endif()
+
+# The SVG renders; the picture it renders and the tool's own PNG decode and are not blank.
 if(COGMAKER_RSVG_CONVERT)
   dsn_tool_test(DsnToolSvgRenders ${COGMAKER_RSVG_CONVERT} 0 "" "gear1-svg.png" gear1.svg -o
                 gear1-svg.png)
-  set_tests_properties(DsnToolSvgRenders PROPERTIES FIXTURES_REQUIRED dsn_example_svg)
+  set_tests_properties(DsnToolSvgRenders PROPERTIES FIXTURES_REQUIRED dsn_example_svg
+                       FIXTURES_SETUP dsn_svg_rendered)
+  if(COGMAKER_PYTHON3)
+    dsn_client_test(DsnToolSvgRenderingIsNotBlank dsn_svg_rendered ${COGMAKER_PYTHON3}
+                    ${_clients}/check_png.py gear1-svg.png)
+  endif()
 endif()
-
-# The first python3 on the PATH that has ezdxf (a system python may have it where another does
-# not).
-if(NOT DEFINED COGMAKER_EZDXF_PYTHON)
-  set(COGMAKER_EZDXF_PYTHON "")
-  string(REPLACE ":" ";" _path "$ENV{PATH}")
-  foreach(_dir IN LISTS _path)
-    if(EXISTS "${_dir}/python3" AND COGMAKER_EZDXF_PYTHON STREQUAL "")
-      execute_process(COMMAND "${_dir}/python3" -c "import ezdxf" RESULT_VARIABLE _ok
-                      OUTPUT_QUIET ERROR_QUIET)
-      if(_ok EQUAL 0)
-        set(COGMAKER_EZDXF_PYTHON "${_dir}/python3")
-      endif()
-    endif()
-  endforeach()
-  set(COGMAKER_EZDXF_PYTHON "${COGMAKER_EZDXF_PYTHON}" CACHE STRING
-      "A python3 with ezdxf, for checking the DXF output (empty: skip the check)")
-endif()
-if(COGMAKER_EZDXF_PYTHON)
-  # Loads through the recovering reader, audits, and counts the entities of the example gear.
-  set(_ezdxf_check
-      "import collections, sys\nfrom ezdxf import recover\ndoc, found = recover.readfile(sys.argv[1])\naudit = doc.audit()\nkinds = collections.Counter(e.dxftype() for e in doc.modelspace())\nunits = doc.header.get('$INSUNITS')\nprint('recover', len(found.errors), 'audit', len(audit.errors), 'units', units, *('%s=%d' % k for k in sorted(kinds.items())))\nsys.exit(0 if not found.errors and not audit.errors and units == 1 else 1)\n")
-  file(WRITE ${_dsn_work}/check_dxf.py "${_ezdxf_check}")
-  dsn_tool_test(DsnToolDxfLoadsInEzdxf ${COGMAKER_EZDXF_PYTHON} 0
-                "recover 0 audit 0 units 1 ARC=100 LINE=20 SPLINE=40" "" check_dxf.py gear1.dxf)
-  set_tests_properties(DsnToolDxfLoadsInEzdxf PROPERTIES FIXTURES_REQUIRED dsn_example_dxf)
+if(TARGET dsn_png)
+  set_tests_properties(DsnToolPngOfExampleGear PROPERTIES FIXTURES_SETUP dsn_example_png)
+  if(COGMAKER_PYTHON3)
+    dsn_client_test(DsnToolPngIsNotBlank dsn_example_png ${COGMAKER_PYTHON3}
+                    ${_clients}/check_png.py small.png 200)
+  endif()
+  if(COGMAKER_IDENTIFY)
+    dsn_tool_test(DsnToolPngDecodesInImageMagick ${COGMAKER_IDENTIFY} 0
+                  "^200x200 [1-9][0-9]* colours, deviation 0\\.[0-9]*[1-9]" "" -format
+                  "%wx%h %k colours, deviation %[fx:standard_deviation]" small.png)
+    set_tests_properties(DsnToolPngDecodesInImageMagick PROPERTIES FIXTURES_REQUIRED
+                         dsn_example_png)
+  endif()
 endif()
