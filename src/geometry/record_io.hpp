@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "geometry/vector.hpp"
 
@@ -33,12 +34,8 @@ class RecordEncoder {
         U8(static_cast<std::uint8_t>(v & 0xFFu));
         U8(static_cast<std::uint8_t>(v >> 8));
     }
-    void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFFu));
-    }
-    void U64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) U8(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFFu));
-    }
+    void U32(std::uint32_t v) { Put(v); }
+    void U64(std::uint64_t v) { Put(v); }
     void F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
     void Point(const db_point& p) {
         F64(p.x);
@@ -57,6 +54,23 @@ class RecordEncoder {
     std::size_t size() const { return used_; }
 
   private:
+    // Little-endian bytes of an unsigned value. On a little-endian machine they are its own bytes,
+    // copied at once: stored one at a time through the byte pointer, each store could alias
+    // used_, which then had to be reread after every byte.
+    template <typename Unsigned>
+    void Put(Unsigned v) {
+        unsigned char bytes[sizeof v];
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes, &v, sizeof v);
+        } else {
+            for (std::size_t i = 0; i < sizeof v; ++i) {
+                bytes[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFFu);
+            }
+        }
+        std::memcpy(out_ + used_, bytes, sizeof v);
+        used_ += sizeof v;
+    }
+
     unsigned char* out_;
     std::size_t used_ = 0;
 };
