@@ -1,10 +1,22 @@
-// How fast a whole gear is computed and written: the worked 20-tooth gear and a gear of 65535
-// teeth, each written in full (design-file header and every record) to the null device, so
-// that the figures measure the geometry and the record encoding rather than a disk.
+// How fast a whole gear is computed and written. For 20, 2000 and 65535 teeth:
+//  - BM_GearToFile: a real design file in a temporary folder, opened and closed as a run does it
+//    (through the host's temporary file, renamed over the target when complete);
+//  - BM_OneWriteBaseline: a file of the same size written from memory in one fwrite and closed,
+//    the least that writing those bytes can cost on this machine;
+//  - BM_GearToNullDevice: the same gear written to the null device, which leaves the geometry
+//    and the record encoding alone.
+// bench/compare_baseline.py runs them and prints each gear's time against its baseline.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "gear/records.hpp"
 #include "gear/tooth.hpp"
@@ -17,62 +29,151 @@ struct Proportions {
     double pitch_radius, outside_radius, base_radius, clearance, fillet, base_fillet;
 };
 
-// The worked gear of diametral pitch 2; and 65535 teeth of diametral pitch 4, whose base circle
-// must lie close under the pitch circle (a pressure angle of 2 degrees) for so many teeth to
-// fit round it.
 constexpr double degree = 3.14159265358979323846 / 180.0;
-const Proportions twenty = {20, 5.0, 5.5, 4.698463103929543, 0.125, 0.05, 0.05};
-const Proportions many = {65535,  8191.875, 8192.125, 8191.875 * std::cos(2.0 * degree),
-                          0.0625, 0.01,     0.01};
 
-void set_up(const Proportions& p) {
+// The worked gear of 20 teeth, diametral pitch 2 and 20 degrees, with the proportions of the
+// shipped gear.cfg. Gears of many teeth use diametral pitch 4 with a base circle close under the
+// pitch circle (the base radius that a pressure angle of 2 degrees gives), or the flanks of
+// neighbouring teeth would cross.
+Proportions proportions(int teeth) {
+    if (teeth == 20) return {20, 5.0, 5.5, 5.0 * std::cos(20.0 * degree), 0.125, 0.05, 0.05};
+    const double pitch_radius = teeth / 8.0;
+    return {teeth, pitch_radius, pitch_radius + 0.25, pitch_radius * std::cos(2.0 * degree), 0.0625,
+            0.01,  0.01};
+}
+
+bool set_up(const Proportions& p) {
     gear::reset_module_state_for_testing();
     gear::ToothProportions = {p.pitch_radius, p.outside_radius, p.base_radius,
                               p.clearance,    p.fillet,         p.teeth};
     gear::GearParameters.num_teeth = p.teeth;
     gear::GearParameters.fillet_radius = p.fillet;
     gear::GearParameters.base_fillet_radius = p.base_fillet;
+    gear::GearParameters.whole_gear = 1;
+    return gear::validate_tooth_geometry() == 0;
 }
 
-void generate(benchmark::State& state, const Proportions& p) {
-    set_up(p);
-    if (gear::validate_tooth_geometry() != 0) {
-        state.SkipWithError("the benchmark gear does not validate");
-        return;
-    }
-    // The size of one design file, measured once on a temporary file.
-    std::FILE* measure = std::tmpfile();
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    if (measure == nullptr || sink == nullptr) {
-        state.SkipWithError("cannot open the output streams");
-        if (measure) std::fclose(measure);
-        if (sink) std::fclose(sink);
-        return;
-    }
-    gear::run_state.dsn_stream = measure;
-    host::write_design_header("", "", "Cogmaker", "Version 4.00", measure);
-    gear::generate_gear();
-    const long bytes = std::ftell(measure);
-    std::fclose(measure);
+// The header and every record of the gear set up last, onto `stream`; 0 when all was written.
+int write_gear(std::FILE* stream) {
+    gear::run_state.dsn_stream = stream;
+    int status = host::write_design_header("", "", "Cogmaker", "Version 4.00", stream);
+    if (gear::generate_gear() != 0) status = -1;
+    gear::run_state.dsn_stream = nullptr;
+    return status;
+}
 
-    gear::run_state.dsn_stream = sink;
-    for (auto _ : state) {
-        host::write_design_header("", "", "Cogmaker", "Version 4.00", sink);
-        benchmark::DoNotOptimize(gear::generate_gear());
+// A temporary folder, made the design-file path of the host, removed with everything in it.
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                              "/cogmaker-bench-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data()) != nullptr) path_ = name.data();
+        host::init_host_env(("DSNPath=" + path_).c_str());
     }
-    std::fflush(sink);
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    bool ok() const { return !path_.empty(); }
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// The size of the gear's design file, written once to a scratch file.
+long design_file_size() {
+    std::FILE* scratch = std::tmpfile();
+    if (scratch == nullptr) return -1;
+    const long size = write_gear(scratch) == 0 ? std::ftell(scratch) : -1;
+    std::fclose(scratch);
+    return size;
+}
+
+void report(benchmark::State& state, long bytes, int teeth) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
     state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.counters["teeth"] = p.teeth;
-    gear::run_state.dsn_stream = nullptr;
-    std::fclose(sink);
+    state.counters["teeth"] = teeth;
 }
 
-void BM_GenerateGear20(benchmark::State& state) { generate(state, twenty); }
-void BM_GenerateGear65535(benchmark::State& state) { generate(state, many); }
+void BM_GearToFile(benchmark::State& state) {
+    const Proportions p = proportions(static_cast<int>(state.range(0)));
+    if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
+    const long bytes = design_file_size();
+    TemporaryFolder folder;
+    if (bytes < 0 || !folder.ok()) return state.SkipWithError("cannot write a scratch file");
+    for (auto _ : state) {
+        std::FILE* stream = nullptr;
+        char opened[100] = {};
+        if (host::open_host_file(&stream, opened, "bench", "DSNPath", "dsn", "wb", 0) != 0) {
+            return state.SkipWithError("cannot open the design file");
+        }
+        const int written = write_gear(stream);
+        if (host::close_host_file(stream) != 0 || written != 0) {
+            return state.SkipWithError("the design file was not written in full");
+        }
+    }
+    if (std::filesystem::file_size(folder.file("bench.dsn")) !=
+        static_cast<std::uintmax_t>(bytes)) {
+        return state.SkipWithError("the design file has not the size of the scratch file");
+    }
+    report(state, bytes, p.teeth);
+}
 
-BENCHMARK(BM_GenerateGear20);
-BENCHMARK(BM_GenerateGear65535)->Unit(benchmark::kMillisecond);
+void BM_OneWriteBaseline(benchmark::State& state) {
+    const Proportions p = proportions(static_cast<int>(state.range(0)));
+    if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
+    const long bytes = design_file_size();
+    TemporaryFolder folder;
+    if (bytes < 0 || !folder.ok()) return state.SkipWithError("cannot write a scratch file");
+    // Not all zeros, so that no layer below can cheat on the contents.
+    std::vector<unsigned char> contents(static_cast<std::size_t>(bytes));
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        contents[i] = static_cast<unsigned char>(i * 131u >> 3);
+    }
+    const std::string name = folder.file("baseline.dsn");
+    for (auto _ : state) {
+        std::FILE* stream = std::fopen(name.c_str(), "wb");
+        if (stream == nullptr) return state.SkipWithError("cannot open the baseline file");
+        const std::size_t written = std::fwrite(contents.data(), 1, contents.size(), stream);
+        if (std::fclose(stream) != 0 || written != contents.size()) {
+            return state.SkipWithError("the baseline file was not written in full");
+        }
+    }
+    report(state, bytes, p.teeth);
+}
+
+void BM_GearToNullDevice(benchmark::State& state) {
+    const Proportions p = proportions(static_cast<int>(state.range(0)));
+    if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
+    const long bytes = design_file_size();
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    if (bytes < 0 || sink == nullptr) {
+        if (sink != nullptr) std::fclose(sink);
+        return state.SkipWithError("cannot open the output streams");
+    }
+    // A buffer as large as a design-file stream's, so that the figures hold no system calls.
+    std::vector<char> buffer(256 * 1024);
+    std::setvbuf(sink, buffer.data(), _IOFBF, buffer.size());
+    for (auto _ : state) benchmark::DoNotOptimize(write_gear(sink));
+    std::fclose(sink);
+    report(state, bytes, p.teeth);
+}
+
+void tooth_counts(benchmark::internal::Benchmark* b) {
+    b->ArgName("teeth")->Arg(20)->Arg(2000)->Arg(65535)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_GearToFile)->Apply(tooth_counts);
+BENCHMARK(BM_OneWriteBaseline)->Apply(tooth_counts);
+BENCHMARK(BM_GearToNullDevice)->Apply(tooth_counts);
 
 }  // namespace
 
