@@ -7,10 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
@@ -233,6 +236,13 @@ std::string default_output(const std::string& path, const char* extension) {
     return stem + extension;
 }
 
+// An output that is there and is not a plain file (a device such as /dev/null, a pipe) is
+// written in place: renaming a temporary file over it would replace the device itself.
+bool written_in_place(const std::string& out) {
+    struct stat st;
+    return ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // Writes the output through a temporary file beside it, renamed over the target when complete,
 // so that a failed write never leaves a cut-short file under the user's name.
 int write_output(const std::string& out, const std::string& text) {
@@ -240,19 +250,20 @@ int write_output(const std::string& out, const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return finish_stdout() ? exit_ok : exit_bad_file;
     }
-    std::string temporary = out + ".part";
+    const bool in_place = written_in_place(out);
+    std::string temporary = in_place ? out : out + ".part";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file.write(text.data(), static_cast<std::streamsize>(text.size()));
         file.close();
         if (!file) {
             int error = errno;
-            std::remove(temporary.c_str());
+            if (!in_place) std::remove(temporary.c_str());
             std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
             return exit_bad_file;
         }
     }
-    if (std::rename(temporary.c_str(), out.c_str()) != 0) {
+    if (!in_place && std::rename(temporary.c_str(), out.c_str()) != 0) {
         int error = errno;
         std::remove(temporary.c_str());
         std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
@@ -272,7 +283,7 @@ bool parse_real(const std::string& text, double& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -364,16 +375,26 @@ int main(int argc, char** argv) {
 #ifdef DSN_HAVE_PNG
     std::string target = out.value_or(default_output(*file, ".png"));
     if (target == "-") return usage_error("png needs an output file");
-    std::string temporary = target + ".part";
+    const bool in_place = written_in_place(target);
+    std::string temporary = in_place ? target : target + ".part";
     std::string problem = dsn::write_png(d, o, temporary, size);
-    if (problem.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (problem.empty() && !in_place && std::rename(temporary.c_str(), target.c_str()) != 0) {
         problem = "cannot write " + target + ": " + std::strerror(errno);
     }
     if (!problem.empty()) {
-        std::remove(temporary.c_str());
+        if (!in_place) std::remove(temporary.c_str());
         std::fprintf(stderr, "dsn: %s\n", problem.c_str());
         return exit_bad_file;
     }
 #endif
     return exit_ok;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "dsn: out of memory\n");
+        return exit_bad_file;
+    }
 }

@@ -220,3 +220,76 @@ if(TARGET dsn_png)
                          dsn_example_png)
   endif()
 endif()
+
+# An output that is not a plain file, here a named pipe, is written into, never replaced.
+if(UNIX)
+  foreach(_command svg dxf)
+    set(_last "</svg>")
+    if(_command STREQUAL "dxf")
+      set(_last "^EOF")
+    endif()
+    add_test(NAME DsnTool_${_command}_IntoNamedPipe
+             COMMAND sh ${_clients}/write_into_pipe.sh ${_dsn} ${_command} gear1.dsn "${_last}"
+             WORKING_DIRECTORY ${_dsn_work})
+    set_tests_properties(DsnTool_${_command}_IntoNamedPipe PROPERTIES FIXTURES_REQUIRED
+                         dsn_example_gear TIMEOUT 60)
+  endforeach()
+endif()
+
+# A gear of 65535 teeth (a design file of about 60 MB, 524280 records) is read, checked and
+# converted in bounded memory. Its base circle lies close under the pitch circle (a pressure
+# angle of 2 degrees) so that so many teeth fit round it; the gear.cfg beside it has just that
+# section. The tool holds the drawing and its outline in memory, linear in the number of
+# records: its address space peaks near 690 MB for info and png, 780 MB for svg and 1040 MB for
+# dxf. The limits leave about half as much again; a tool that copied the drawing a few more
+# times, or whose joining grew faster than the number of ends, would not finish within them.
+# Address-space limits do not suit the sanitizers, which reserve terabytes for their shadow.
+if(UNIX AND NOT COGMAKER_SANITIZE)
+  set(_many ${_dsn_work}/many)
+  file(WRITE ${_many}/gear.cfg
+       "Operation default\n"
+       "diametral_pitch default\n"
+       "pressure_angle 2\n"
+       "P = N / DP\n"
+       "A = 1 / DP\n"
+       "C = 0.25 / DP\n"
+       "B = P * 0.999390827019096 - 2 * C\n")
+  file(WRITE ${_many}/many.gr
+       "Color 13\nLayer 0\nNum_teeth 65535\nDiametral_pitch 4\nFillet_radius 0.01\n"
+       "Base_fillet_radius 0.01\nBacklash 0\nPressure_angle 2\nShaved\nWhole_gear\n")
+  dsn_tool_test(DsnToolMakeGearOf65535Teeth $<TARGET_FILE:cogmaker_host_app> 0 "" "many/many.dsn"
+                --dsn-path many many/many.gr many/many.dsn)
+  set_tests_properties(DsnToolMakeGearOf65535Teeth PROPERTIES FIXTURES_SETUP dsn_many_teeth)
+
+  set(_within sh ${_clients}/within_memory.sh)
+  set(_small_limit 1048576)  # KiB: 1 GiB
+  set(_dxf_limit 1572864)  # KiB: 1.5 GiB
+  add_test(NAME DsnToolInfoOf65535TeethInBoundedMemory
+           COMMAND ${_within} ${_small_limit} - ${_dsn} info many/many.dsn
+           WORKING_DIRECTORY ${_dsn_work})
+  set_tests_properties(DsnToolInfoOf65535TeethInBoundedMemory PROPERTIES
+                       PASS_REGULAR_EXPRESSION "teeth: 65535\n.*outline: closed\n")
+  add_test(NAME DsnToolSvgOf65535TeethInBoundedMemory
+           COMMAND ${_within} ${_small_limit} /dev/null ${_dsn} svg many/many.dsn -o -
+           WORKING_DIRECTORY ${_dsn_work})
+  add_test(NAME DsnToolDxfOf65535TeethInBoundedMemory
+           COMMAND ${_within} ${_dxf_limit} /dev/null ${_dsn} dxf many/many.dsn -o -
+           WORKING_DIRECTORY ${_dsn_work})
+  set(_bounded DsnToolInfoOf65535TeethInBoundedMemory DsnToolSvgOf65535TeethInBoundedMemory
+               DsnToolDxfOf65535TeethInBoundedMemory)
+  if(TARGET dsn_png)
+    add_test(NAME DsnToolPngOf65535TeethInBoundedMemory
+             COMMAND ${_within} ${_small_limit} - ${_dsn} png many/many.dsn
+             WORKING_DIRECTORY ${_dsn_work})
+    set_tests_properties(DsnToolPngOf65535TeethInBoundedMemory PROPERTIES FIXTURES_SETUP
+                         dsn_many_teeth_png)
+    list(APPEND _bounded DsnToolPngOf65535TeethInBoundedMemory)
+    if(COGMAKER_PYTHON3)
+      dsn_client_test(DsnToolPngOf65535TeethIsNotBlank dsn_many_teeth_png ${COGMAKER_PYTHON3}
+                      ${_clients}/check_png.py many/many.png 512)
+    endif()
+  endif()
+  # One at a time: together they would take some 4 GB of a shared machine.
+  set_tests_properties(${_bounded} PROPERTIES FIXTURES_REQUIRED dsn_many_teeth
+                       SKIP_RETURN_CODE 77 RESOURCE_LOCK dsn_many_teeth_memory)
+endif()
