@@ -237,7 +237,7 @@ if(UNIX)
 endif()
 
 # A gear of 65535 teeth (a design file of about 60 MB, 524280 records) is read, checked and
-# converted in bounded memory. Its base circle lies close under the pitch circle (a pressure
+# converted in bounded memory; svg and dxf read it as a stream, through a pipe. Its base circle lies close under the pitch circle (a pressure
 # angle of 2 degrees) so that so many teeth fit round it; the gear.cfg beside it has just that
 # section. The tool holds the drawing and its outline in memory, linear in the number of
 # records: its address space peaks near 690 MB for info and png, 780 MB for svg and 1040 MB for
@@ -265,21 +265,21 @@ if(UNIX AND NOT COGMAKER_SANITIZE)
   set(_small_limit 1048576)  # KiB: 1 GiB
   set(_dxf_limit 1572864)  # KiB: 1.5 GiB
   add_test(NAME DsnToolInfoOf65535TeethInBoundedMemory
-           COMMAND ${_within} ${_small_limit} - ${_dsn} info many/many.dsn
+           COMMAND ${_within} ${_small_limit} - - ${_dsn} info many/many.dsn
            WORKING_DIRECTORY ${_dsn_work})
   set_tests_properties(DsnToolInfoOf65535TeethInBoundedMemory PROPERTIES
                        PASS_REGULAR_EXPRESSION "teeth: 65535\n.*outline: closed\n")
   add_test(NAME DsnToolSvgOf65535TeethInBoundedMemory
-           COMMAND ${_within} ${_small_limit} /dev/null ${_dsn} svg many/many.dsn -o -
+           COMMAND ${_within} ${_small_limit} many/many.dsn /dev/null ${_dsn} svg /dev/stdin -o -
            WORKING_DIRECTORY ${_dsn_work})
   add_test(NAME DsnToolDxfOf65535TeethInBoundedMemory
-           COMMAND ${_within} ${_dxf_limit} /dev/null ${_dsn} dxf many/many.dsn -o -
+           COMMAND ${_within} ${_dxf_limit} many/many.dsn /dev/null ${_dsn} dxf /dev/stdin -o -
            WORKING_DIRECTORY ${_dsn_work})
   set(_bounded DsnToolInfoOf65535TeethInBoundedMemory DsnToolSvgOf65535TeethInBoundedMemory
                DsnToolDxfOf65535TeethInBoundedMemory)
   if(TARGET dsn_png)
     add_test(NAME DsnToolPngOf65535TeethInBoundedMemory
-             COMMAND ${_within} ${_small_limit} - ${_dsn} png many/many.dsn
+             COMMAND ${_within} ${_small_limit} - - ${_dsn} png many/many.dsn
              WORKING_DIRECTORY ${_dsn_work})
     set_tests_properties(DsnToolPngOf65535TeethInBoundedMemory PROPERTIES FIXTURES_SETUP
                          dsn_many_teeth_png)
