@@ -6,7 +6,7 @@ Usage: check_dxf.py DXF DSN_JSON
 DSN_JSON is the output of `dsn dump --json` of the design file the DXF was made from ("-" reads
 it from standard input). The DXF must load through ezdxf's recovering reader and pass its audit
 with no errors, be in inches, and hold one model-space entity per curve record of the design
-file, in file order, each of the matching kind and on the matching layer:
+file, in file order, each of the matching kind, on the matching layer and in the matching colour:
 
 - every SPLINE, evaluated by ezdxf's own B-spline evaluator at many parameters per segment, lies
   on the Hermite curve of its spline record: segment k runs from node k to node k + 1 with
@@ -36,6 +36,8 @@ except ImportError:
     sys.exit(77)
 
 SAMPLES_PER_SEGMENT = 16
+# The DXF colour number (ACI) of each colour index of the gear dialog; other indices draw black.
+ACI = (7, 174, 94, 134, 14, 214, 54, 9, 8, 5, 3, 4, 1, 6, 2, 255)
 FAULTS_SHOWN = 20
 
 
@@ -206,6 +208,9 @@ def main(argv):
         layer = names.get(record["layer"], "Layer %d" % record["layer"])
         if entity.dxf.layer != layer:
             check.fault("%s: on layer %r, expected %r" % (label, entity.dxf.layer, layer))
+        colour = ACI[record["color"]] if record["color"] < len(ACI) else 7
+        if entity.dxf.color != colour:
+            check.fault("%s: colour %r, expected %r" % (label, entity.dxf.color, colour))
         getattr(check, record["kind"])(label, entity, record)
 
     print("recover %d audit %d units %s entities %d records %d %s" % (
