@@ -193,6 +193,25 @@ if(TARGET cogmaker_module_core)
                 one/gear1.dsn)
   set_tests_properties(DsnToolOneToothIsOpen PROPERTIES FIXTURES_REQUIRED dsn_one_tooth)
   dsn_dxf_checks(one_tooth one gear1 dsn_one_tooth)
+  # An open outline is drawn by strokes alone: the pictures must still show it.
+  if(TARGET dsn_png AND COGMAKER_PYTHON3)
+    dsn_tool_test(DsnToolPngOfOneTooth ${_dsn} 0 "" "one/gear1.png" png one/gear1.dsn --size 64)
+    set_tests_properties(DsnToolPngOfOneTooth PROPERTIES FIXTURES_REQUIRED dsn_one_tooth
+                         FIXTURES_SETUP dsn_one_tooth_png)
+    dsn_client_test(DsnToolPngOfOneToothIsNotBlank dsn_one_tooth_png ${COGMAKER_PYTHON3}
+                    ${_clients}/check_png.py one/gear1.png 64)
+  endif()
+  if(COGMAKER_RSVG_CONVERT AND COGMAKER_PYTHON3)
+    dsn_tool_test(DsnToolSvgOfOneTooth ${_dsn} 0 "" "one/gear1.svg" svg one/gear1.dsn)
+    dsn_tool_test(DsnToolSvgOfOneToothRenders ${COGMAKER_RSVG_CONVERT} 0 "" "one/gear1-svg.png"
+                  one/gear1.svg -o one/gear1-svg.png)
+    set_tests_properties(DsnToolSvgOfOneTooth PROPERTIES FIXTURES_REQUIRED dsn_one_tooth
+                         FIXTURES_SETUP dsn_one_tooth_svg)
+    set_tests_properties(DsnToolSvgOfOneToothRenders PROPERTIES FIXTURES_REQUIRED
+                         dsn_one_tooth_svg FIXTURES_SETUP dsn_one_tooth_svg_png)
+    dsn_client_test(DsnToolSvgOfOneToothIsNotBlank dsn_one_tooth_svg_png ${COGMAKER_PYTHON3}
+                    ${_clients}/check_png.py one/gear1-svg.png)
+  endif()
 endif()
 
 # The SVG renders; the picture it renders and the tool's own PNG decode and are not blank.
