@@ -98,7 +98,8 @@ def drawing_size(records):
 
 
 def safe_layer_name(name):
-    return "".join(c if 0x20 <= ord(c) < 0x7F and c not in '<>/\\":;?*|=`&\'' else "_" for c in name)
+    unsafe = '<>/\\":;?*|=`&\''
+    return "".join(c if 0x20 <= ord(c) < 0x7F and c not in unsafe else "_" for c in name)
 
 
 def layer_names(records):

@@ -256,9 +256,9 @@ if(UNIX)
 endif()
 
 # A gear of 65535 teeth (a design file of about 60 MB, 524280 records) is read, checked and
-# converted in bounded memory; svg and dxf read it as a stream, through a pipe. Its base circle lies close under the pitch circle (a pressure
-# angle of 2 degrees) so that so many teeth fit round it; the gear.cfg beside it has just that
-# section. The tool holds the drawing and its outline in memory, linear in the number of
+# converted in bounded memory; svg and dxf read it as a stream, through a pipe. Its base circle
+# lies close under the pitch circle (a pressure angle of 2 degrees) so that so many teeth fit
+# round it; the gear.cfg beside it has just that section. The tool holds the drawing and its outline in memory, linear in the number of
 # records: its address space peaks near 690 MB for info and png, 780 MB for svg and 1040 MB for
 # dxf. The limits leave about half as much again; a tool that copied the drawing a few more
 # times, or whose joining grew faster than the number of ends, would not finish within them.
