@@ -194,6 +194,26 @@ TEST_F(HostFiles, WriteStreamGathersSmallRecords) {
     EXPECT_EQ(fs::file_size(dir_ / "gear1.dsn"), 2000u * record.size());
 }
 
+// A process may end with a write stream still open. The C library flushes it on the way out,
+// after static objects are destroyed, so the stream's buffer must outlive them: what was written
+// reaches the temporary file intact, and the target stays as it was.
+TEST_F(HostFiles, ExitWithAnOpenWriteStreamFlushesAnIntactBuffer) {
+    write_all(dir_ / "gear1.dsn", "old");
+    EXPECT_EXIT(
+        {
+            if (open("gear1", "dsn", "wb", 0) != 0) std::exit(2);
+            std::fputs("unfinished", stream_);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(dir_ / "gear1.dsn"), "old");
+    const std::vector<std::string> names = directory_entries(dir_);
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        if (name != "gear1.dsn") EXPECT_EQ(read_all(dir_ / name), "unfinished") << name;
+    }
+}
+
 TEST_F(HostFiles, FailedWriteLeavesTheOldFile) {
     write_all(dir_ / "gear1.dsn", "old");
     host::faults::fail_writes_after(4);

@@ -93,9 +93,11 @@ struct FileTable {
     long write_budget = -1;       // negative: disarmed
 };
 
+// Never destroyed: a process may end with streams still open, and the C library flushes them
+// after static objects are gone, so their buffers must outlive every destructor.
 FileTable& table() {
-    static FileTable t;
-    return t;
+    static FileTable* t = new FileTable;
+    return *t;
 }
 
 OpenFile* find(std::FILE* stream) {
