@@ -210,7 +210,9 @@ TEST_F(HostFiles, ExitWithAnOpenWriteStreamFlushesAnIntactBuffer) {
     const std::vector<std::string> names = directory_entries(dir_);
     ASSERT_EQ(names.size(), 2u);
     for (const std::string& name : names) {
-        if (name != "gear1.dsn") EXPECT_EQ(read_all(dir_ / name), "unfinished") << name;
+        if (name != "gear1.dsn") {
+            EXPECT_EQ(read_all(dir_ / name), "unfinished") << name;
+        }
     }
 }
 
