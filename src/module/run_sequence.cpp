@@ -27,6 +27,11 @@ constexpr const char* program_version = "Version 4.00";
 constexpr const char* program_notice = "Involute spur gears with tooth proportions from gear.cfg.";
 constexpr const char* operation_title = "Gear generation";
 
+void report_write_error(int error) {
+    host::message_printf("Unable to write the design file %s: %s", GearParameters.dsn_file,
+                         std::strerror(error));
+}
+
 // Ends the design file of a run: keeps it when everything was written, else throws away what
 // was written so that the user's previous file (if any) stays as it was. Returns the status.
 int finish_design_file(int status) {
@@ -38,9 +43,7 @@ int finish_design_file(int status) {
         return status;
     }
     if (host::close_host_file(stream) != 0) {
-        const int error = errno;
-        host::message_printf("Unable to write the design file %s: %s", GearParameters.dsn_file,
-                             std::strerror(error));
+        report_write_error(errno);
         return -1;
     }
     return 0;
@@ -50,15 +53,14 @@ int finish_design_file(int status) {
 // cannot make, or a design file that could not be written in full, fails the run.
 int write_gear() {
     if (validate_tooth_geometry() != 0) return -1;
-    int status =
-        host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream);
-    if (generate_gear() != 0) status = -1;
-    if (status == 0 && std::ferror(run_state.dsn_stream)) status = -1;
-    if (status != 0) {
-        host::message_printf("Unable to write the design file %s: %s", GearParameters.dsn_file,
-                             std::strerror(errno));
+    const bool written =
+        host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream) == 0 &&
+        generate_gear() == 0 && !std::ferror(run_state.dsn_stream);
+    if (!written) {
+        report_write_error(errno);
+        return -1;
     }
-    return status;
+    return 0;
 }
 
 }  // namespace
