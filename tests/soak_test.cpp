@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -273,24 +274,32 @@ TEST(Soak, TheStandInHostRepeatingARunThousandsOfTimesHoldsItsResources) {
         EXPECT_EQ(count_lines(out, c.report), repeat)
             << test_support::read_text(out).substr(0, 600);
 
-        // The first quarter of the samples against the last: no descriptor more, and (without
-        // the sanitizers' own bookkeeping) no memory growth beyond allocator noise.
+        // The first quarter of the samples against the last. A sample may catch a run with its
+        // data file, gear.cfg or design file open, so descriptors are compared by their floor
+        // (what stays open between runs) and bounded above by that floor plus the few files one
+        // run holds at once; a leak of one descriptor a run would lift the floor by hundreds.
+        // Memory (without the sanitizers' own bookkeeping) may not grow beyond allocator noise.
         if (samples.size() < 8) continue;  // too quick to sample: nothing to compare
         const std::size_t quarter = samples.size() / 4;
-        long early_fds = 0, late_fds = 0, early_kb = 0, late_kb = 0;
+        constexpr long files_of_one_run = 3;
+        long early_floor = std::numeric_limits<long>::max(), late_floor = early_floor;
+        long late_fds = 0, early_kb = 0, late_kb = 0;
         for (std::size_t i = 0; i < quarter; ++i) {
-            early_fds = std::max(early_fds, samples[i].descriptors);
+            early_floor = std::min(early_floor, samples[i].descriptors);
             early_kb = std::max(early_kb, samples[i].resident_kb);
         }
         for (std::size_t i = samples.size() - quarter; i < samples.size(); ++i) {
+            late_floor = std::min(late_floor, samples[i].descriptors);
             late_fds = std::max(late_fds, samples[i].descriptors);
             late_kb = std::max(late_kb, samples[i].resident_kb);
         }
         std::printf(
-            "stand-in host, %s x %d: %zu samples; descriptors %ld early, %ld late; "
+            "stand-in host, %s x %d: %zu samples; descriptors %ld early, %ld late (at most %ld); "
             "resident memory %ld kB early, %ld kB late\n",
-            c.data_file, repeat, samples.size(), early_fds, late_fds, early_kb, late_kb);
-        EXPECT_LE(late_fds, early_fds);
+            c.data_file, repeat, samples.size(), early_floor, late_floor, late_fds, early_kb,
+            late_kb);
+        EXPECT_LE(late_floor, early_floor);
+        EXPECT_LE(late_fds, early_floor + files_of_one_run);
         if (memory_is_measured) {
             EXPECT_LE(late_kb - early_kb, 512);
         }
