@@ -274,10 +274,11 @@ TEST(Soak, TheStandInHostRepeatingARunThousandsOfTimesHoldsItsResources) {
         EXPECT_EQ(count_lines(out, c.report), repeat)
             << test_support::read_text(out).substr(0, 600);
 
-        // The first quarter of the samples against the last. A sample may catch a run with its
-        // data file, gear.cfg or design file open, so descriptors are compared by their floor
-        // (what stays open between runs) and bounded above by that floor plus the few files one
-        // run holds at once; a leak of one descriptor a run would lift the floor by hundreds.
+        // The first quarter of the samples against the last. Any sample may catch a run with its
+        // data file, gear.cfg or design file open (on a loaded machine every late sample can),
+        // so the late samples are bounded by the early floor (what stays open between runs) plus
+        // the few files one run holds at once; a leak of one descriptor a run would pass that
+        // bound by hundreds.
         // Memory (without the sanitizers' own bookkeeping) may not grow beyond allocator noise.
         if (samples.size() < 8) continue;  // too quick to sample: nothing to compare
         const std::size_t quarter = samples.size() / 4;
@@ -298,7 +299,6 @@ TEST(Soak, TheStandInHostRepeatingARunThousandsOfTimesHoldsItsResources) {
             "resident memory %ld kB early, %ld kB late\n",
             c.data_file, repeat, samples.size(), early_floor, late_floor, late_fds, early_kb,
             late_kb);
-        EXPECT_LE(late_floor, early_floor);
         EXPECT_LE(late_fds, early_floor + files_of_one_run);
         if (memory_is_measured) {
             EXPECT_LE(late_kb - early_kb, 512);
