@@ -1,7 +1,7 @@
 // The shipped gear.cfg: it reads whole with the reader's own line limit, and the proportions it
 // gives make gears that mesh with standard gears: the flank starts on the true base circle, the
-// root circle is the lower of the standard root circle and one standard clearance below the base
-// circle, and a standard mating gear's tip clears it.
+// root circle is the standard one for every tooth count (below the base circle for few teeth,
+// above it for many), and a standard mating gear's tip clears it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,8 +61,8 @@ TEST_F(ShippedProportions, RootCircleFollowsTheStandardsAndClearsTheMatingTip) {
     const double pitches[] = {1, 4, 12.5, 19.9, 20, 48, 120};
     const double angles[] = {14.5, 20, 25};
     const int teeth[] = {7, 12, 20, 30, 40, 64, 100, 250};
-    int roots_at_standard = 0;  // both sides of the rule are met
-    int roots_below_standard = 0;
+    int roots_below_base = 0;
+    int roots_above_base = 0;
     for (int shaved : {0, 1}) {
         for (double pitch : pitches) {
             for (double angle : angles) {
@@ -74,6 +74,7 @@ TEST_F(ShippedProportions, RootCircleFollowsTheStandardsAndClearsTheMatingTip) {
                     gear::GearParameters.diametral_pitch = pitch;
                     gear::GearParameters.pressure_angle = angle;
                     gear::GearParameters.num_teeth = n;
+                    gear::GearParameters.base_fillet_radius = 0.0;
                     ASSERT_EQ(gear::read_configuration(), 0);
 
                     const gear::ToothProportionRecord& t = gear::ToothProportions;
@@ -86,22 +87,23 @@ TEST_F(ShippedProportions, RootCircleFollowsTheStandardsAndClearsTheMatingTip) {
                     EXPECT_NEAR(t.base_radius, true_base, tolerance);
 
                     const Standard s = standard_for(pitch, angle, shaved != 0);
-                    const double standard_root = pitch_radius - s.dedendum;
                     const double root = t.base_radius - t.base_clearance;
-                    EXPECT_NEAR(root, std::min(standard_root, true_base - s.clearance), tolerance);
-                    EXPECT_LT(root, t.base_radius);
-                    EXPECT_LT(root, pitch_radius - 1 / pitch);  // the mating gear's tip
-                    if (true_base - s.clearance < standard_root) {
-                        ++roots_below_standard;
+                    EXPECT_NEAR(root, pitch_radius - s.dedendum, tolerance);
+                    // The mating gear's tip, at the standard centre distance, clears it by the
+                    // standard clearance.
+                    EXPECT_NEAR(pitch_radius - 1 / pitch - root, s.clearance, tolerance);
+                    if (t.base_clearance < 0) {
+                        ++roots_above_base;
                     } else {
-                        ++roots_at_standard;
+                        ++roots_below_base;
                     }
+                    EXPECT_TRUE(recorded.boxes().empty());
                 }
             }
         }
     }
-    EXPECT_GT(roots_at_standard, 0);
-    EXPECT_GT(roots_below_standard, 0);
+    EXPECT_GT(roots_below_base, 0);
+    EXPECT_GT(roots_above_base, 0);
 }
 
 TEST_F(ShippedProportions, PressureAngleWithoutItsCosineIsNotFound) {

@@ -44,6 +44,12 @@ TEST_F(ToothValidation, WorkableGearsPass) {
         {"base fillet equal to the clearance",
          [] { gear::GearParameters.base_fillet_radius = 0.125; }},
         {"backlash", [] { gear::GearParameters.backlash = 0.1; }},
+        {"root circle above the base circle", [] { gear::ToothProportions.base_clearance = -0.1; }},
+        {"root circle above the base circle, no base fillet",
+         [] {
+             gear::ToothProportions.base_clearance = -0.1;
+             gear::GearParameters.base_fillet_radius = 0;
+         }},
         {"one tooth",
          [] {
              gear::ToothProportions.tooth_count = 20;
@@ -80,8 +86,6 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
         {"base circle above the pitch circle", [] { gear::ToothProportions.base_radius = 5.2; },
          "The base circle radius 5.2 must be below the pitch radius 5 and the outside radius "
          "5.5: the involute flank starts on the base circle."},
-        {"negative clearance", [] { gear::ToothProportions.base_clearance = -0.1; },
-         "The clearance -0.1 at the base of the tooth from gear.cfg must not be negative."},
         {"root circle at the centre",
          [] {
              gear::ToothProportions.base_clearance = 4.698463103929543;
@@ -113,8 +117,18 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
              gear::ToothProportions.tooth_count = 200;
              gear::ToothProportions.outside_radius = 5.02;
          },
-         "With 200 teeth the teeth overlap at the base circle 4.69846, where their flanks start: "
-         "the base circle lies too far below the pitch circle 5 for this number of teeth."},
+         "With 200 teeth the flanks of neighbouring teeth meet at radius 4.8802, above the base "
+         "circle 4.69846 on which they start. A root circle above that radius would make the "
+         "gear: a negative clearance C in gear.cfg, as the shipped gear.cfg gives gears of many "
+         "teeth."},
+        {"teeth overlap above the root circle",
+         [] {
+             gear::ToothProportions.tooth_count = 200;
+             gear::ToothProportions.outside_radius = 5.02;
+             gear::ToothProportions.base_clearance = -0.101536896070457;  // root radius 4.8
+         },
+         "With 200 teeth the flanks of neighbouring teeth meet at radius 4.8802, above the root "
+         "circle 4.8: the root circle must lie above that radius."},
         {"base fillets overlap",
          [] {
              gear::ToothProportions.tooth_count = 100;
@@ -122,7 +136,48 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
              gear::ToothProportions.outside_radius = 5.1;
              gear::GearParameters.base_fillet_radius = 0.1;
          },
-         "The base fillet radius 0.1 is too large: the base fillets of one tooth space overlap."},
+         "The base fillet radius 0.1 is too large for the tooth space: at most 0.0628131 fits."},
+        {"base fillets overlap above the base circle",
+         [] {
+             gear::ToothProportions.base_clearance = -0.1;
+             gear::GearParameters.base_fillet_radius = 1.0;
+         },
+         "The base fillet radius 1 is too large for the tooth space: at most 0.482329 fits."},
+        {"base fillet reaches past the tip fillet",
+         [] {
+             gear::ToothProportions.base_clearance = -0.7;
+             gear::GearParameters.base_fillet_radius = 0.2;
+         },
+         "The base fillet radius 0.2 is too large for the tooth space: at most 0.159996 fits."},
+        {"root circle at the outside circle",
+         [] {
+             gear::ToothProportions.base_clearance = 4.698463103929543 - 5.5;
+             gear::GearParameters.base_fillet_radius = 0;
+         },
+         "The root circle radius 5.5 lies at or above the outside radius 5.5: the teeth would "
+         "have no flank."},
+        {"root circle above the tip fillet's contact",
+         [] {
+             gear::ToothProportions.base_clearance = 4.698463103929543 - 5.48;
+             gear::GearParameters.base_fillet_radius = 0;
+         },
+         "The root circle radius 5.48 lies at or above the tip fillet's contact with the flank at "
+         "radius 5.47466: the teeth would have no flank."},
+        {"root circle above the top land",
+         [] {
+             gear::ToothProportions.base_clearance = 4.698463103929543 - 5.498;
+             gear::GearParameters.fillet_radius = 0;
+             gear::GearParameters.base_fillet_radius = 0;
+         },
+         "The root circle radius 5.498 lies at or above the top land at the height 5.49726: the "
+         "teeth would have no flank."},
+        {"root circle just below the tip fillet's contact",
+         [] {
+             gear::ToothProportions.base_clearance = 4.698463103929543 - 5.47466;
+             gear::GearParameters.base_fillet_radius = 0;
+         },
+         "The root circle radius 5.47466 lies too close to the radius 5.47466 at which the flank "
+         "ends: the flank would have no height."},
         {"tip fillet below the base circle", [] { gear::GearParameters.fillet_radius = 0.9; },
          "The fillet radius 0.9 is too large: the tip fillet would reach below the base circle."},
         {"tip fillets overlap", [] { gear::GearParameters.fillet_radius = 0.3; },

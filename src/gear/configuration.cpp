@@ -3,9 +3,13 @@
 // cannot fit the tooth.
 #include "gear/configuration.hpp"
 
+#include <charconv>
+#include <string>
+
 #include "gear/config_lookup.hpp"
 #include "gear/config_values.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -26,6 +30,34 @@ class ConfigFile {
   private:
     std::FILE* stream_ = nullptr;
 };
+
+// Six significant digits, the same whatever the process locale.
+std::string format_number(double v) {
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+// A root circle at or below the base circle leaves the base fillet the clearance between them;
+// and on any root circle the fillet must fit the tooth space, so that the tooth's checks never
+// refuse the value set here. Each correction is told in an "Info" box.
+void correct_base_fillet_radius(const ToothProportionRecord& tooth) {
+    double& radius = GearParameters.base_fillet_radius;
+    const bool to_clearance = tooth.base_clearance >= 0.0 && radius > tooth.base_clearance;
+    const double wanted = to_clearance ? tooth.base_clearance : radius;
+    const double fitting = fitting_base_fillet_radius(wanted);
+    if (fitting < wanted) {
+        radius = fitting;
+        const std::string text = "Base fillet radius too large for the tooth space. Set to " +
+                                 format_number(fitting) + ".";
+        host::show_info_box(text.c_str());
+    } else if (to_clearance) {
+        radius = tooth.base_clearance;
+        host::show_info_box(
+            "Base fillet radius exceeds clearance. Set to clearance at base of the tooth.");
+    }
+}
 
 }  // namespace
 
@@ -74,17 +106,13 @@ void derive_proportions(const ConfigVariableTable& table) {
     tooth.base_clearance = C;
     tooth.base_radius = B * 0.5 + C;  // where the involute starts; the root circle is C below
 
-    if (GearParameters.base_fillet_radius > tooth.base_clearance) {
-        GearParameters.base_fillet_radius = tooth.base_clearance;
-        host::show_info_box(
-            "Base fillet radius exceeds clearance. Set to clearance at base of the tooth.");
-    }
-    // The tooth thickness at the pitch circle; a backlash equal to it still passes.
+    // The base fillet has to fit the tooth that the backlash check leaves, so that check's
+    // outcome is applied first; its message still comes second.
     const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius;
-    if (thickness < GearParameters.backlash) {
-        GearParameters.backlash = 0.0;
-        host::show_info_box("Backlash exceeds tooth thickness. Set to 0.0");
-    }
+    const bool clear_backlash = thickness < GearParameters.backlash;  // equal values pass
+    if (clear_backlash) GearParameters.backlash = 0.0;
+    correct_base_fillet_radius(tooth);
+    if (clear_backlash) host::show_info_box("Backlash exceeds tooth thickness. Set to 0.0");
 }
 
 }  // namespace gear

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gear/involute.hpp"
+#include "gear/root_geometry.hpp"
 #include "gear/tip_fillet.hpp"
 #include "host/vector_functions.hpp"
 
@@ -21,11 +22,54 @@ int flank_step_count(double roll) {
     return static_cast<int>(std::ceil(roll * math.deg_per_rad * (1.0 / 9.0)));
 }
 
+namespace {
+
+// The first node of a flank that starts on the involute above the base circle, where the base
+// fillet touches it: the involute's unit tangent scaled to the fitted start length of the first
+// segment, which the later nodes then carry on.
+void make_first_flank_node(geometry::ssegment& node, double phi) {
+    db_point p, t;
+    involute_point(p, phi, -1);
+    involute_tangent(t, phi, -1);
+    fit_segment_lengths(segment_fit, phi, -1);
+    carried_length = segment_fit.start;
+    host::vec_normalize(t.data());
+    host::vec_scale(t.data(), carried_length);
+    carried_length = segment_fit.end;
+    node = {p, t, 1.0};
+}
+
+// The flank of a root circle above the base circle: the involute alone, from the base fillet's
+// contact at roll angle `start` up to `roll_end`, in equal steps of about 9 degrees of roll.
+void build_involute_flank(geometry::CSpline& flank, double start) {
+    const int n = flank_step_count(roll_end - start);
+    roll_step = (roll_end - start) / n;
+    flank.SetNumberOfPoints(n + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double phi = involute_origin - (start + i * roll_step);
+        geometry::ssegment node;
+        if (i == 0) {
+            make_first_flank_node(node, phi);
+        } else {
+            make_flank_node(node, phi, -1);
+        }
+        flank[i] = node;
+    }
+    flank.SetEndParameter(n);
+}
+
+}  // namespace
+
 int build_flank(geometry::CSpline& flank, double angle, ToothProportionRecord& proportions) {
     involute_origin = angle;
     const double r_end = find_tip_contact_radius();
     const double rb = proportions.base_radius;
     roll_end = std::sqrt((r_end * r_end) / (rb * rb) - 1.0);
+    if (root_above_base(proportions)) {
+        build_involute_flank(
+            flank, find_base_contact_roll(GearParameters.base_fillet_radius, proportions));
+        return 0;
+    }
     const int n = flank_step_count(roll_end);
     roll_step = roll_end / n;
     flank.SetNumberOfPoints(n + 2);
@@ -101,7 +145,7 @@ int fit_segment_lengths(segment_fit_record& fit, double phi, int side) {
 
 void extend_flank_to_fillet(geometry::CSpline& flank, double angle,
                             ToothProportionRecord& proportions) {
-    const double rr = proportions.base_radius - proportions.base_clearance;
+    const double rr = root_radius(proportions);
     const double bf = GearParameters.base_fillet_radius;
     // Where a circle of radius bf that touches the root circle from outside touches the radial
     // line at the base angle.

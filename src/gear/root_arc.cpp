@@ -1,23 +1,22 @@
 // The root arc: the root circle across the tooth space, from the point where this tooth's base
-// fillet touches it (polar angle beta) to the point where the next tooth's mirrored base fillet
-// does (pi - beta + one pitch).
+// fillet touches it (polar angle beta, that of the fillet's centre) to the point where the next
+// tooth's mirrored base fillet does (pi - beta + one pitch).
 #include <cmath>
 
+#include "gear/root_geometry.hpp"
 #include "gear/tooth_outline.hpp"
 
 namespace gear {
 
 void make_root_arc(geometry::CArc& arc, double angle, ToothProportionRecord& proportions) {
     const double bf = GearParameters.base_fillet_radius;
-    const double rr = proportions.base_radius - proportions.base_clearance;
-    const double delta = std::asin(bf / (bf + rr));
-    const double beta = delta + angle;
+    const double beta = base_fillet_centre_angle(angle, bf, proportions);
     geometry::db_arc a;
     a.center = {0.0, 0.0, 0.0};
     a.normal = {0.0, 0.0, 1.0};
     a.begin_vector = {std::cos(beta), std::sin(beta), 0.0};
-    a.angle = math.two_pi / proportions.tooth_count - (beta + math.pi * (-0.5)) * 2.0;
-    a.radius = rr;
+    a.angle = root_arc_sweep(beta, proportions);
+    a.radius = root_radius(proportions);
     arc.SetArc(a);
 }
 
