@@ -8,6 +8,7 @@
 #include "gear/flank.hpp"
 #include "gear/involute.hpp"
 #include "gear/records.hpp"
+#include "gear/root_geometry.hpp"
 #include "gear/tip_fillet.hpp"
 #include "gear/tooth_outline.hpp"
 #include "geometry/geometry.hpp"
@@ -274,6 +275,110 @@ TEST_F(ToothStages, ZeroBaseFilletDegeneratesOnTheRootCircle) {
     EXPECT_NEAR(std::atan2(b.y, b.x), gear::base_angle, 1e-15);
     gear::build_flank(flank, gear::base_angle, gear::ToothProportions);
     EXPECT_NEAR(std::hypot(flank[0].point.x, flank[0].point.y), 4.573463103929543, 1e-14);
+}
+
+// A root circle above the base circle (a negative clearance): the base fillet touches the involute
+// itself, where its centre, bf out along the flank's normal, lies rr + bf from the gear centre.
+// For the involute that centre is the base-circle point of the generating line moved
+// rb * t + bf along it, so the contact roll has the closed form t = (sqrt((rr + bf)^2 - rb^2) -
+// bf) / rb, against which the search is checked.
+TEST_F(ToothStages, BaseContactSearchOnARootAboveTheBaseCircle) {
+    struct Case {
+        const char* name;
+        double clearance, bf;
+    } cases[] = {
+        {"no fillet: where the involute crosses the root circle", -0.1, 0.0},
+        {"a hair of a fillet: next to the bracket's low end", -0.1, 1e-12},
+        {"the example fillet", -0.1, 0.05},
+        {"a fillet as large as the root is high", -0.1, 0.1},
+        {"a fillet far larger than the tooth", -0.1, 3.0},
+        {"root a hair above the base circle", -1e-9, 0.05},
+        {"root high up the flank", -0.7, 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        geometry_support::set_worked_gear(0.05, c.bf);
+        gear::ToothProportions.base_clearance = c.clearance;
+        Angles();
+        const gear::ToothProportionRecord& p = gear::ToothProportions;
+        const double rb = p.base_radius, rr = gear::root_radius(p);
+        ASSERT_TRUE(gear::root_above_base(p));
+        const gear::RollBracket bracket = gear::base_contact_bracket(c.bf, p);
+        EXPECT_NEAR(rb * std::sqrt(1 + bracket.low * bracket.low), rr, 1e-14 * rr);
+        EXPECT_NEAR(rb * std::sqrt(1 + bracket.high * bracket.high), rr + c.bf, 1e-14 * rr);
+        if (c.bf > 0) {
+            // The ends bracket the contact: the fillet cuts the root circle at the low end and
+            // stands off it at the high end.
+            EXPECT_LT(gear::base_contact_gap(bracket.low, c.bf, rr), 0.0);
+            EXPECT_GT(gear::base_contact_gap(bracket.high, c.bf, rr), 0.0);
+        }
+        const double roll = gear::find_base_contact_roll(c.bf, p);
+        const double exact = (std::sqrt((rr + c.bf) * (rr + c.bf) - rb * rb) - c.bf) / rb;
+        EXPECT_NEAR(roll, exact, 2 * gear::base_contact_tolerance);
+        EXPECT_GE(roll, bracket.low);
+        EXPECT_LE(roll, bracket.high);
+        if (c.bf == 0) {
+            EXPECT_EQ(roll, bracket.low);
+        }
+        const gear::BaseFilletPlace place = gear::place_base_fillet(c.bf, p);
+        EXPECT_NEAR(std::hypot(place.centre.x, place.centre.y), rr + c.bf, 1e-13 * rr);
+    }
+}
+
+TEST_F(ToothStages, InvoluteFlankFromTheBaseFilletContact) {
+    geometry_support::set_worked_gear(0.05, 0.05);
+    gear::ToothProportions.base_clearance = -0.1;
+    const gear::ToothProportionRecord& p = gear::ToothProportions;
+    const double rb = p.base_radius, rr = gear::root_radius(p);
+    gear::compute_tooth_angles();
+    gear::build_flank(flank, gear::base_angle, gear::ToothProportions);
+    const double start = gear::find_base_contact_roll(0.05, p);
+    // One step for every started 9 degrees of roll from the contact to the flank's end, and no
+    // radial foot: the involute alone.
+    const int n = static_cast<int>(std::ceil((gear::roll_end - start) * deg / 9));
+    ASSERT_EQ(flank.GetNumberOfNodes(), n + 1);
+    EXPECT_EQ(flank.GetEndParameter(), n);
+    auto involute_at = [&](double t) {
+        db_point q;
+        gear::involute_point(q, gear::base_angle - t, -1);
+        return q;
+    };
+    for (int k = 0; k <= n; ++k) {
+        const db_point q = involute_at(start + k * gear::roll_step);
+        EXPECT_NEAR(flank[k].point.x, q.x, 1e-14 * rb);
+        EXPECT_NEAR(flank[k].point.y, q.y, 1e-14 * rb);
+    }
+    // Every segment, the first one too, is fitted at its middle.
+    for (int k = 0; k < n; ++k) {
+        const db_point mid = segment_point(flank, k, 0.5);
+        const db_point q = involute_at(start + (k + 0.5) * gear::roll_step);
+        EXPECT_NEAR(std::hypot(mid.x - q.x, mid.y - q.y), 0.0, 1e-13 * rb) << "segment " << k;
+    }
+
+    // The base fillet runs from the root circle to the flank's first node, meeting it tangent;
+    // the root arc starts where the fillet does.
+    geometry::CArc fillet(13, 0), root(13, 0);
+    gear::make_base_fillet(fillet, gear::base_angle, flank, gear::ToothProportions);
+    gear::make_root_arc(root, gear::base_angle, gear::ToothProportions);
+    db_point from, to, root_start, c;
+    fillet.PointAt(0, from);
+    fillet.PointAt(fillet.GetAngle(), to);
+    fillet.GetCenter(c);
+    EXPECT_GT(fillet.GetAngle(), 0.0);
+    EXPECT_LT(fillet.GetAngle(), std::numbers::pi);
+    EXPECT_NEAR(std::hypot(from.x, from.y), rr, 1e-13 * rr);
+    EXPECT_NEAR(to.x, flank[0].point.x, 1e-14 * rr);
+    EXPECT_NEAR(to.y, flank[0].point.y, 1e-14 * rr);
+    const db_point& t0 = flank[0].tangent;
+    EXPECT_NEAR((to.x - c.x) * t0.x + (to.y - c.y) * t0.y, 0.0,
+                1e-13 * std::hypot(t0.x, t0.y));
+    root.PointAt(0, root_start);
+    EXPECT_NEAR(root_start.x, from.x, 1e-13 * rr);
+    EXPECT_NEAR(root_start.y, from.y, 1e-13 * rr);
+    EXPECT_EQ(root.GetRadius(), rr);
+    EXPECT_NEAR(root.GetAngle(),
+                2 * std::numbers::pi / 20 - 2 * (std::atan2(c.y, c.x) - std::numbers::pi / 2),
+                1e-15);
 }
 
 }  // namespace
