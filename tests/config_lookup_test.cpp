@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gear/config_lookup.hpp"
-#include "gear/config_scanner.hpp"
+#include "gear/config/config_lookup.hpp"
+#include "gear/config/config_scanner.hpp"
 #include "gear/records.hpp"
 #include "support.hpp"
 

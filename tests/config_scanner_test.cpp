@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "gear/config_scanner.hpp"
-#include "gear/config_values.hpp"
+#include "gear/config/config_scanner.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
 
 namespace {

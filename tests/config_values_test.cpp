@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gear/config_values.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
 
 namespace {

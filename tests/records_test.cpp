@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
-#include "gear/replication.hpp"
+#include "gear/tooth/layer_record.hpp"
+#include "gear/tooth/replication.hpp"
 #include "geometry/geometry.hpp"
 #include "support_geometry.hpp"
 

@@ -14,7 +14,8 @@
 
 #include "dsn/reader.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "support.hpp"
 #include "support_geometry.hpp"

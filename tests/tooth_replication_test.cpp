@@ -6,8 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
-#include "gear/replication.hpp"
+#include "gear/tooth/replication.hpp"
 #include "geometry/geometry.hpp"
 #include "support_geometry.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/c_locale.hpp"
+#include "base/c_locale.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -26,8 +26,8 @@ namespace {
 constexpr int piece_size = 130;
 
 // Numbers are read and written with a '.' whatever locale the host process runs in.
-using host::c_locale;
-using host::CLocaleScope;
+using base::c_locale;
+using base::CLocaleScope;
 
 double read_number(const char* text, const char** end) {
     char* stop = nullptr;

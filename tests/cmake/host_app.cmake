@@ -76,8 +76,6 @@ if(TARGET cogmaker_module)
   cogmaker_host_test(HostAppWordWithBlank 1 "File Open Error: [^\n]*\"no dir/out\\.dsn\""
                      --dsn-path @WORK@ gear1.gr "no dir/out.dsn")
   # The default path ends in the shipped data directory; the module stays loaded between calls.
-  if(EXISTS ${CMAKE_SOURCE_DIR}/examples/gear1.gr)
-    cogmaker_host_test(HostAppRepeatedRun 0 "succeeded:.*gear1.dsn.*succeeded:.*gear1.dsn"
-                       --repeat 2 ${CMAKE_SOURCE_DIR}/examples/gear1.gr @WORK@/gear1.dsn)
-  endif()
+  cogmaker_host_test(HostAppRepeatedRun 0 "succeeded:.*gear1.dsn.*succeeded:.*gear1.dsn"
+                     --repeat 2 ${CMAKE_SOURCE_DIR}/examples/gear1.gr @WORK@/gear1.dsn)
 endif()
