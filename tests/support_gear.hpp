@@ -4,6 +4,7 @@
 
 #include "gear/module_state.hpp"
 #include "gear/records.hpp"
+#include "support.hpp"
 
 namespace gear_support {
 

@@ -190,7 +190,7 @@ std::vector<std::size_t> tooth_outline(std::size_t k, std::size_t c, bool tip) {
 
 class ToothGear : public ::testing::Test {
   protected:
-    void TearDown() override { gear::reset_module_state_for_testing(); }
+    test_support::ModuleStateGuard state;
     test_support::TempDir dir;
     host::RecordingFrontEnd recorded;
     host::ScopedFrontEnd scoped{recorded};

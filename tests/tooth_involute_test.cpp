@@ -13,6 +13,7 @@ namespace {
 
 class ToothInvolute : public ::testing::Test {
   protected:
+    test_support::ModuleStateGuard state;
     void SetUp() override { gear_support::set_worked_gear(); }
 };
 

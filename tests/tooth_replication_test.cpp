@@ -10,6 +10,7 @@
 #include "gear/records.hpp"
 #include "gear/tooth/replication.hpp"
 #include "geometry/geometry.hpp"
+#include "support.hpp"
 #include "support_geometry.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ Bytes written(Write write) {
 
 class ToothReplication : public ::testing::Test {
   protected:
-    void SetUp() override { gear::reset_module_state_for_testing(); }
+    test_support::ModuleStateGuard state;
     geometry::CMatrix rotation, mirror;
 };
 

@@ -41,6 +41,7 @@ db_point segment_point(const geometry::CSpline& s, int k, double t) {
 
 class ToothStages : public ::testing::Test {
   protected:
+    test_support::ModuleStateGuard state;
     void SetUp() override { gear_support::set_worked_gear(); }
     void Angles() {
         gear::compute_tooth_angles();

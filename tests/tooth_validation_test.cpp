@@ -22,8 +22,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 class ToothValidation : public ::testing::Test {
   protected:
+    test_support::ModuleStateGuard state;
     void SetUp() override { gear_support::set_worked_gear(); }
-    void TearDown() override { gear::reset_module_state_for_testing(); }
     host::RecordingFrontEnd recorded;
     host::ScopedFrontEnd scoped{recorded};
 };
