@@ -52,6 +52,11 @@ struct ToothProportionRecord {
     std::int32_t tooth_count;  // copy of num_teeth
 };
 
+// The radius of the root circle, which lies the clearance below the base circle.
+[[nodiscard]] inline double root_radius(const ToothProportionRecord& p) {
+    return p.base_radius - p.base_clearance;
+}
+
 struct MathConstants {
     double pi;
     double two_pi;

@@ -12,13 +12,16 @@
 
 namespace gear {
 
+double base_fillet_root_angle(double base_angle, double bf, double rr) {
+    return std::asin(bf / (rr + bf)) + base_angle;
+}
+
 void make_base_fillet(geometry::CArc& arc, double angle, geometry::CSpline& /*flank*/,
                       ToothProportionRecord& proportions) {
     const double bf = GearParameters.base_fillet_radius;
-    const double rr = proportions.base_radius - proportions.base_clearance;
+    const double rr = root_radius(proportions);
     const double d = rr + bf;
-    const double delta = std::asin(bf / d);
-    const double beta = delta + angle;
+    const double beta = base_fillet_root_angle(angle, bf, rr);
     geometry::db_point centre = {std::cos(beta), std::sin(beta), 0.0};
     host::vec_scale(centre.data(), d);
     // From the root circle, pointing at the gear centre, counter-clockwise to the radial line.
@@ -29,7 +32,7 @@ void make_base_fillet(geometry::CArc& arc, double angle, geometry::CSpline& /*fl
     a.center = centre;
     a.normal = {0.0, 0.0, 1.0};
     a.begin_vector = begin;
-    a.angle = std::acos(bf / ((proportions.base_radius - proportions.base_clearance) + bf));
+    a.angle = std::acos(bf / d);
     a.radius = bf;
     arc.SetArc(a);
 }

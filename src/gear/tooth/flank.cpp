@@ -96,7 +96,7 @@ int fit_segment_lengths(segment_fit_record& fit, double phi, int side) {
 
 void extend_flank_to_fillet(geometry::CSpline& flank, double angle,
                             ToothProportionRecord& proportions) {
-    const double rr = proportions.base_radius - proportions.base_clearance;
+    const double rr = root_radius(proportions);
     const double bf = GearParameters.base_fillet_radius;
     // Where a circle of radius bf that touches the root circle from outside touches the radial
     // line at the base angle.

@@ -5,13 +5,14 @@
 
 #include <cmath>
 
+#include "gear/tooth/base_fillet.hpp"
+
 namespace gear {
 
 void make_root_arc(geometry::CArc& arc, double angle, ToothProportionRecord& proportions) {
     const double bf = GearParameters.base_fillet_radius;
-    const double rr = proportions.base_radius - proportions.base_clearance;
-    const double delta = std::asin(bf / (bf + rr));
-    const double beta = delta + angle;
+    const double rr = root_radius(proportions);
+    const double beta = base_fillet_root_angle(angle, bf, rr);
     geometry::db_arc a;
     a.center = {0.0, 0.0, 0.0};
     a.normal = {0.0, 0.0, 1.0};

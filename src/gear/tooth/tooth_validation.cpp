@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gear/records.hpp"
+#include "gear/tooth/base_fillet.hpp"
 #include "gear/tooth/flank.hpp"
 #include "gear/tooth/involute.hpp"
 #include "gear/tooth/tip_fillet.hpp"
@@ -66,7 +67,7 @@ int validate_tooth_geometry() {
     if (p.base_clearance < 0.0)
         return refuse("The clearance " + number(p.base_clearance) +
                       " at the base of the tooth from gear.cfg must not be negative.");
-    const double rr = rb - p.base_clearance;
+    const double rr = root_radius(p);
     if (!(rr > 0.0))
         return refuse("The root circle radius " + number(rr) +
                       " (base radius less the clearance) must be greater than 0.");
@@ -106,7 +107,7 @@ int validate_tooth_geometry() {
                       number(p.pitch_radius) + " for this number of teeth.");
     // The two base fillets of a tooth space must fit in it: the root arc between them may not
     // get a negative sweep.
-    const double beta = std::asin(bf / (rr + bf)) + base_angle;
+    const double beta = base_fillet_root_angle(base_angle, bf, rr);
     if (pitch_angle - (beta - math.half_pi) * 2.0 < 0.0)
         return refuse("The base fillet radius " + number(bf) +
                       " is too large: the base fillets of one tooth space overlap.");
