@@ -21,6 +21,27 @@ long stream_position(std::FILE* stream) {
 
 bool seek(std::FILE* stream, long position) { return std::fseek(stream, position, SEEK_SET) == 0; }
 
+// What a finder wants after a token: the line's next token, the next line, or no more lines.
+enum class Next { token, line, stop };
+
+// Reads gear.cfg line by line from where the stream stands and hands each token of each line,
+// scanned without a variable table, to `visit` together with the position where the token's
+// line starts (`start` for the first line), until `visit` says stop or the stream ends. `visit`
+// may scan further tokens of the line itself.
+template <typename Visit>
+void scan_lines(std::FILE* stream, long start, Visit visit) {
+    char line[config_line_size];
+    ConfigToken token{};
+    for (; read_config_line(stream, line); start = stream_position(stream)) {
+        set_scan_text(line);
+        while (scan_token(token, nullptr) == 0) {
+            const Next next = visit(token, start);
+            if (next == Next::stop) return;
+            if (next == Next::line) break;
+        }
+    }
+}
+
 long* slot_for(DefinitionLines& lines, const ConfigToken& token) {
     if (is_keyword(token, "p")) return &lines.P;
     if (is_keyword(token, "a")) return &lines.A;
@@ -43,37 +64,30 @@ void open_config_file(std::FILE*& stream) {
 
 long find_operation_block(std::FILE* stream, const char* name) {
     std::rewind(stream);
-    char line[config_line_size];
-    ConfigToken token{};
-    while (read_config_line(stream, line)) {
-        set_scan_text(line);
-        while (scan_token(token, nullptr) == 0) {
-            if (token.kind != ConfigTokenKind::Identifier) continue;
-            if (!is_keyword(token, "operation")) break;
-            if (scan_token(token, nullptr) != 0) break;
-            if (is_keyword(token, name)) return stream_position(stream);
-        }
-    }
-    return 0;
+    long found = 0;
+    scan_lines(stream, 0, [&](ConfigToken& token, long) {
+        if (token.kind != ConfigTokenKind::Identifier) return Next::token;
+        if (!is_keyword(token, "operation")) return Next::line;
+        if (scan_token(token, nullptr) != 0) return Next::line;
+        if (!is_keyword(token, name)) return Next::token;
+        found = stream_position(stream);
+        return Next::stop;
+    });
+    return found;
 }
 
 long find_pitch_line(std::FILE* stream, long from, double pitch) {
     if (!seek(stream, from)) return 0;
-    char line[config_line_size];
-    ConfigToken token{};
-    while (read_config_line(stream, line)) {
-        set_scan_text(line);
-        while (scan_token(token, nullptr) == 0) {
-            if (is_keyword(token, "operation")) return 0;
-            if (!is_keyword(token, "diametral_pitch")) continue;
-            const int match = match_pitch_ranges(pitch);
-            if (match == 1 || (match == 2 && pitch == default_entry)) {
-                return stream_position(stream);
-            }
-            break;
-        }
-    }
-    return 0;
+    long found = 0;
+    scan_lines(stream, from, [&](const ConfigToken& token, long) {
+        if (is_keyword(token, "operation")) return Next::stop;
+        if (!is_keyword(token, "diametral_pitch")) return Next::token;
+        const int match = match_pitch_ranges(pitch);
+        if (match != 1 && !(match == 2 && pitch == default_entry)) return Next::line;
+        found = stream_position(stream);
+        return Next::stop;
+    });
+    return found;
 }
 
 int match_pitch_ranges(double pitch) {
@@ -114,19 +128,18 @@ int match_pitch_ranges(double pitch) {
 
 long find_pressure_angle_line(std::FILE* stream, long from, double angle) {
     if (!seek(stream, from)) return 0;
-    char line[config_line_size];
-    ConfigToken token{};
-    while (read_config_line(stream, line)) {
-        set_scan_text(line);
-        while (scan_token(token, nullptr) == 0) {
-            if (is_keyword(token, "operation") || is_keyword(token, "diametral_pitch")) return 0;
-            if (!is_keyword(token, "pressure_angle")) continue;
-            long position = 0;
-            if (match_pressure_angles(stream, angle, position) == 0) return position;
-            break;
+    long found = 0;
+    scan_lines(stream, from, [&](const ConfigToken& token, long) {
+        if (is_keyword(token, "operation") || is_keyword(token, "diametral_pitch")) {
+            return Next::stop;
         }
-    }
-    return 0;
+        if (!is_keyword(token, "pressure_angle")) return Next::token;
+        long position = 0;
+        if (match_pressure_angles(stream, angle, position) != 0) return Next::line;
+        found = position;
+        return Next::stop;
+    });
+    return found;
 }
 
 int match_pressure_angles(std::FILE* stream, double angle, long& position) {
@@ -156,18 +169,13 @@ int match_pressure_angles(std::FILE* stream, double angle, long& position) {
 
 void locate_definition_lines(std::FILE* stream, long from, DefinitionLines& lines) {
     if (!seek(stream, from)) return;
-    char line[config_line_size];
-    ConfigToken token{};
-    for (long start = from; read_config_line(stream, line); start = stream_position(stream)) {
-        set_scan_text(line);
-        while (scan_token(token, nullptr) == 0) {
-            if (token.kind != ConfigTokenKind::Identifier) continue;
-            long* slot = slot_for(lines, token);
-            if (slot == nullptr) return;  // another name: the section's definitions are over
-            if (*slot == 0) *slot = start;
-            break;
-        }
-    }
+    scan_lines(stream, from, [&](const ConfigToken& token, long start) {
+        if (token.kind != ConfigTokenKind::Identifier) return Next::token;
+        long* slot = slot_for(lines, token);
+        if (slot == nullptr) return Next::stop;  // another name: the section's definitions are over
+        if (*slot == 0) *slot = start;
+        return Next::line;
+    });
 }
 
 void find_definition_lines(std::FILE* stream, DefinitionLines& lines) {
