@@ -16,6 +16,7 @@
 #include "geometry/geometry.hpp"
 #include "support_gear.hpp"
 #include "support_geometry.hpp"
+#include "support_hermite.hpp"
 
 namespace {
 
@@ -30,13 +31,7 @@ double counted_gap(double x) {
 
 // The Hermite cubic of segment k at s in [0, 1].
 db_point segment_point(const geometry::CSpline& s, int k, double t) {
-    const geometry::ssegment& a = s[k];
-    const geometry::ssegment& b = s[k + 1];
-    const double h00 = 2 * t * t * t - 3 * t * t + 1, h10 = t * t * t - 2 * t * t + t;
-    const double h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
-    return {h00 * a.point.x + h10 * a.h * a.tangent.x + h01 * b.point.x + h11 * a.h * b.tangent.x,
-            h00 * a.point.y + h10 * a.h * a.tangent.y + h01 * b.point.y + h11 * a.h * b.tangent.y,
-            0.0};
+    return test_support::hermite_point(s[k], s[k + 1], t);
 }
 
 class ToothStages : public ::testing::Test {

@@ -265,14 +265,9 @@ endif()
 # Address-space limits do not suit the sanitizers, which reserve terabytes for their shadow.
 if(UNIX AND NOT COGMAKER_SANITIZE)
   set(_many ${_dsn_work}/many)
-  file(WRITE ${_many}/gear.cfg
-       "Operation default\n"
-       "diametral_pitch default\n"
-       "pressure_angle 2\n"
-       "P = N / DP\n"
-       "A = 1 / DP\n"
-       "C = 0.25 / DP\n"
-       "B = P * 0.999390827019096 - 2 * C\n")
+  # The base circle close under the pitch circle, so that 65535 teeth fit round it.
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/config/base_near_pitch.cfg ${_many}/gear.cfg
+                 COPYONLY)
   file(WRITE ${_many}/many.gr
        "Color 13\nLayer 0\nNum_teeth 65535\nDiametral_pitch 4\nFillet_radius 0.01\n"
        "Base_fillet_radius 0.01\nBacklash 0\nPressure_angle 2\nShaved\nWhole_gear\n")
