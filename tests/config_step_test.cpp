@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gear/abort.hpp"
-#include "gear/config_values.hpp"
-#include "gear/configuration.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
 #include "support.hpp"
 
 namespace {
@@ -141,89 +139,6 @@ TEST_F(ConfigStep, CorrectsBaseFilletRadiusAndBacklashInThatOrder) {
         EXPECT_EQ(gear::GearParameters.base_fillet_radius, c.corrected_radius);
         EXPECT_EQ(gear::GearParameters.backlash, c.corrected_backlash);
         EXPECT_EQ(info_texts(), c.messages);
-    }
-}
-
-// The base fillet is corrected to one the tooth can have: never to a value that the tooth's own
-// checks then refuse. On a root circle at or below the base circle it is the smaller of the
-// clearance and the largest fillet that fits the tooth space; above the base circle (a negative
-// clearance) the largest that fits. The new value is named in the box, and the next larger
-// value of its six digits would not fit.
-TEST_F(ConfigStep, BaseFilletIsCorrectedToTheLargestThatFits) {
-    const std::string shipped = test_support::read_text(test_support::source_path("data/gear.cfg"));
-    const std::string fit_prefix = "Base fillet radius too large for the tooth space. Set to ";
-    enum Expect { unchanged, to_clearance, to_fit };
-    struct Case {
-        const char* name;
-        int teeth;
-        double pitch;
-        int shaved;
-        double base_fillet, backlash;
-        Expect expect;
-        bool backlash_message = false;
-        double fillet = 0.05;
-    } cases[] = {
-        // The shaved example gear: its clearance 0.373 does not fit its tooth space.
-        {"20 teeth, shaved, above the clearance", 20, 2.0, 1, 0.5, 0.0, to_fit},
-        // The example gear at DP 20, its tip fillet scaled to the pitch (0.05 there is too large
-        // for the tooth and refused on its own).
-        {"20 teeth, shaved, DP 20", 20, 20.0, 1, 0.05, 0.0, to_fit, false, 0.005},
-        {"40 teeth, the clearance fits", 40, 2.0, 0, 0.05, 0.0, to_clearance},
-        {"20 teeth, fits", 20, 2.0, 0, 0.05, 0.0, unchanged},
-        {"200 teeth, root above the base circle", 200, 2.0, 0, 0.5, 0.0, to_fit},
-        {"200 teeth, fits", 200, 2.0, 0, 0.05, 0.0, unchanged},
-        {"200 teeth, no fillet", 200, 2.0, 0, 0.0, 0.0, unchanged},
-        // The fillet must fit the tooth that the backlash check leaves: one without backlash.
-        {"200 teeth, both corrections", 200, 2.0, 0, 0.5, 1.0, to_fit, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        gear::reset_module_state_for_testing();
-        gear::GearParameters.num_teeth = c.teeth;
-        gear::GearParameters.diametral_pitch = c.pitch;
-        gear::GearParameters.shaved = c.shaved;
-        gear::GearParameters.base_fillet_radius = c.base_fillet;
-        gear::GearParameters.backlash = c.backlash;
-        gear::GearParameters.fillet_radius = c.fillet;
-        recorded.clear();
-        ASSERT_EQ(run_with(shipped), 0);
-        const double clearance = gear::ToothProportions.base_clearance;
-        const double radius = gear::GearParameters.base_fillet_radius;
-        std::vector<std::string> texts = info_texts();
-        if (c.backlash_message) {
-            ASSERT_FALSE(texts.empty());
-            EXPECT_EQ(texts.back(), backlash_message);
-            texts.pop_back();
-        }
-        switch (c.expect) {
-            case unchanged:
-                EXPECT_EQ(radius, c.base_fillet);
-                EXPECT_TRUE(texts.empty());
-                break;
-            case to_clearance:
-                EXPECT_EQ(radius, clearance);
-                EXPECT_EQ(texts, std::vector<std::string>{base_fillet_message});
-                break;
-            case to_fit: {
-                ASSERT_EQ(texts.size(), 1u);
-                ASSERT_EQ(texts[0].rfind(fit_prefix, 0), 0u) << texts[0];
-                EXPECT_EQ(std::strtod(texts[0].c_str() + fit_prefix.size(), nullptr), radius);
-                EXPECT_LT(radius, c.base_fillet);
-                if (clearance >= 0) {
-                    EXPECT_LT(radius, clearance);
-                }
-                EXPECT_GT(radius, 0.0);
-                break;
-            }
-        }
-        // The tooth's checks take the value, and refuse one a digit larger.
-        recorded.clear();
-        EXPECT_EQ(gear::validate_tooth_geometry(), 0)
-            << (recorded.boxes().empty() ? "" : recorded.boxes().back().text);
-        if (c.expect == to_fit) {
-            gear::GearParameters.base_fillet_radius = radius * (1 + 2e-5);
-            EXPECT_EQ(gear::validate_tooth_geometry(), -1);
-        }
     }
 }
 

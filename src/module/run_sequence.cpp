@@ -9,10 +9,11 @@
 #include <string>
 
 #include "gear/abort.hpp"
-#include "gear/configuration.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/data_file.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "module/options.hpp"
@@ -102,6 +103,9 @@ void run_sequence(int argc, char** argv) {
     host::notice_printf("%s %s\n%s \n", program_title, program_version, program_notice);
 
     int status = open_design_file();
+    // The configuration step corrects the base fillet to what the tooth space takes, which the
+    // tooth geometry works out.
+    set_base_fillet_fit(fitting_base_fillet_radius);
     if (status == 0) status = read_configuration();
     if (status == 0) status = write_gear();
     status = finish_design_file(status);

@@ -1,0 +1,24 @@
+// The root arc: the root circle across the tooth space, from the point where this tooth's base
+// fillet touches it (polar angle beta, that of the fillet's centre) to the point where the next
+// tooth's mirrored base fillet does (pi - beta + one pitch).
+#include "gear/tooth/root_arc.hpp"
+
+#include <cmath>
+
+#include "gear/tooth/root_geometry.hpp"
+
+namespace gear {
+
+void make_root_arc(geometry::CArc& arc, double angle, ToothProportionRecord& proportions) {
+    const double bf = GearParameters.base_fillet_radius;
+    const double beta = base_fillet_centre_angle(angle, bf, proportions);
+    geometry::db_arc a;
+    a.center = {0.0, 0.0, 0.0};
+    a.normal = {0.0, 0.0, 1.0};
+    a.begin_vector = {std::cos(beta), std::sin(beta), 0.0};
+    a.angle = root_arc_sweep(beta, proportions);
+    a.radius = root_radius(proportions);
+    arc.SetArc(a);
+}
+
+}  // namespace gear

@@ -1,0 +1,347 @@
+// The checks that the run's parameters and proportions can make a tooth at all, and the largest
+// base fillet that fits a tooth space. The geometry itself tests nothing: given circles out of
+// order, a fillet that does not fit or a tooth that comes to a point, it would run on into
+// undefined values. Each check looks at one kind of problem, and each refusal names the value
+// that is wrong and, where there is one, its limit.
+//
+// The checks evaluate the tooth angles and the involute, which live in module-wide state; they
+// put that state back as they found it, so checking a gear changes nothing that the gear's
+// generation reads.
+#include "gear/tooth/tooth_validation.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "gear/records.hpp"
+#include "gear/tooth/bracket_search.hpp"
+#include "gear/tooth/flank.hpp"
+#include "gear/tooth/involute.hpp"
+#include "gear/tooth/root_geometry.hpp"
+#include "gear/tooth/tip_fillet.hpp"
+#include "gear/tooth/tooth_angles.hpp"
+#include "gear/tooth/tooth_state.hpp"
+#include "host/host.hpp"
+#include "host/vector_functions.hpp"
+
+namespace gear {
+
+namespace {
+
+// Numbers in messages are printed the same whatever the process locale.
+std::string number(double v) {
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+std::string teeth(int count) { return std::to_string(count); }
+
+// The largest tooth count that the dialog accepts and a spline's node count can describe.
+constexpr int max_tooth_count = 65535;
+
+// The first involute node sits at a roll angle of 1e-6 and the next one a step further: a flank
+// shorter than a few of those has no involute to draw.
+constexpr double min_flank_roll = 1.0e-5;
+
+// Saves the angles and the involute's origin that the checks set, and puts them back.
+class KeepToothState {
+  public:
+    KeepToothState() = default;
+    ~KeepToothState() {
+        base_angle = base_;
+        tip_angle = tip_;
+        involute_origin = origin_;
+    }
+    KeepToothState(const KeepToothState&) = delete;
+    KeepToothState& operator=(const KeepToothState&) = delete;
+
+  private:
+    double base_ = base_angle;
+    double tip_ = tip_angle;
+    double origin_ = involute_origin;
+};
+
+// What the checks look at: the proportions and the three user values that shape the tooth.
+struct ToothInputs {
+    const ToothProportionRecord& p;
+    double rf;  // tip fillet radius
+    double bf;  // base fillet radius
+    double backlash;
+};
+
+ToothInputs run_inputs() {
+    return {ToothProportions, GearParameters.fillet_radius, GearParameters.base_fillet_radius,
+            GearParameters.backlash};
+}
+
+// Each check returns the refusal's text, or nothing when the tooth passes it.
+
+std::string check_tooth_count(const ToothInputs& in) {
+    if (in.p.tooth_count < 1 || in.p.tooth_count > max_tooth_count)
+        return "The number of teeth is " + teeth(in.p.tooth_count) +
+               ": a gear needs 1 to 65535 teeth.";
+    return {};
+}
+
+std::string check_numbers(const ToothInputs& in) {
+    const ToothProportionRecord& p = in.p;
+    if (!std::isfinite(p.pitch_radius) || !std::isfinite(p.outside_radius) ||
+        !std::isfinite(p.base_radius) || !std::isfinite(p.base_clearance))
+        return "The tooth proportions from gear.cfg are not all numbers (pitch radius " +
+               number(p.pitch_radius) + ", outside radius " + number(p.outside_radius) +
+               ", base radius " + number(p.base_radius) + ", clearance " +
+               number(p.base_clearance) + ").";
+    if (!std::isfinite(in.rf) || !std::isfinite(in.bf) || !std::isfinite(in.backlash) ||
+        !std::isfinite(p.tip_fillet_radius))
+        return "The fillet radius, base fillet radius and backlash must be numbers.";
+    return {};
+}
+
+// The four circles in their order: the base circle above the centre and below the pitch and
+// outside circles, the root circle above the centre and below the outside circle.
+std::string check_circles(const ToothInputs& in) {
+    const ToothProportionRecord& p = in.p;
+    const double rb = p.base_radius;
+    if (!(rb > 0.0))
+        return "The base circle radius " + number(rb) + " from gear.cfg must be greater than 0.";
+    if (!(rb < p.pitch_radius) || !(rb < p.outside_radius))
+        return "The base circle radius " + number(rb) + " must be below the pitch radius " +
+               number(p.pitch_radius) + " and the outside radius " + number(p.outside_radius) +
+               ": the involute flank starts on the base circle.";
+    const double rr = root_radius(p);
+    if (!(rr > 0.0))
+        return "The root circle radius " + number(rr) +
+               " (base radius less the clearance) must be greater than 0.";
+    if (!(rr < p.outside_radius))
+        return "The root circle radius " + number(rr) + " lies at or above the outside radius " +
+               number(p.outside_radius) + ": the teeth would have no flank.";
+    return {};
+}
+
+std::string check_fillet_radii(const ToothInputs& in) {
+    if (in.rf < 0.0) return "The fillet radius " + number(in.rf) + " must not be negative.";
+    if (in.bf < 0.0) return "The base fillet radius " + number(in.bf) + " must not be negative.";
+    // A root circle at or below the base circle leaves the base fillet the clearance between
+    // them; above the base circle the fillet's room is that of the tooth space (checked below).
+    if (in.p.base_clearance >= 0.0 && in.bf > in.p.base_clearance)
+        return "The base fillet radius " + number(in.bf) + " exceeds the clearance " +
+               number(in.p.base_clearance) + " at the base of the tooth.";
+    return {};
+}
+
+std::string check_backlash(const ToothInputs& in) {
+    // The tooth's angular thickness at the pitch circle, less the backlash.
+    const double pitch_angle = math.two_pi / in.p.tooth_count;
+    if (!(pitch_angle - in.backlash / in.p.pitch_radius > 0.0))
+        return "The backlash " + number(in.backlash) +
+               " leaves no tooth at the pitch circle: it must be below " +
+               number(pitch_angle * in.p.pitch_radius) + ".";
+    return {};
+}
+
+// Needs the tooth angles.
+std::string check_tooth_shape(const ToothInputs& in) {
+    const ToothProportionRecord& p = in.p;
+    if (!(tip_angle > math.half_pi))
+        return "The teeth come to a point below the outside circle: the flanks of a tooth meet "
+               "before they reach the outside radius " +
+               number(p.outside_radius) + ".";
+    // The top land is a straight line across the tooth at the height of the flank's tip: on a
+    // tooth so wide that this line reaches into the root circle there is no tooth shape left.
+    // A root circle above the base circle that high up is a root circle too high for any flank.
+    const double top_land = std::sin(tip_angle) * p.outside_radius;
+    if (!(top_land > root_radius(p)) && root_above_base(p))
+        return "The root circle radius " + number(root_radius(p)) +
+               " lies at or above the top land at the height " + number(top_land) +
+               ": the teeth would have no flank.";
+    if (!(top_land > root_radius(p)))
+        return "With " + teeth(p.tooth_count) +
+               " teeth a tooth is too wide for its flat top land, which would cut into the root "
+               "circle: the gear needs more teeth.";
+    return {};
+}
+
+// Needs the tooth angles and involute_origin. Sets r_end, the radius at which the flank ends.
+std::string check_tip_fillet(const ToothInputs& in, double& r_end) {
+    const ToothProportionRecord& p = in.p;
+    const double rb = p.base_radius;
+    const double rf = in.rf;
+    r_end = p.outside_radius;
+    if (!(math.tolerance < rf)) return {};
+    const double y_tip = std::sin(tip_angle) * p.outside_radius;
+    if (!(y_tip - rf > rb))
+        return "The fillet radius " + number(rf) +
+               " is too large: the tip fillet would reach below the base circle.";
+    const double gap_top = tip_contact_gap(p.outside_radius);
+    // The search needs a clear sign at the outside circle; products of values below 1e-8 count
+    // as zero there.
+    if (!(gap_top * gap_top > math.fine_tolerance))
+        return "The fillet radius " + number(rf) +
+               " is too small to be drawn: enter 0 for no tip fillet.";
+    if (!(tip_contact_gap(y_tip - rf) < 0.0))
+        return "The fillet radius " + number(rf) +
+               " does not fit between the flank and the top of the tooth.";
+    r_end = find_tip_contact_radius();
+    // Where the fillet's centre lies: it must stay on the flank's side of the centre line, or
+    // the fillets of the two corners overlap and the top land runs backwards.
+    const double t = roll_at_radius(r_end, p);
+    geometry::db_point point, tangent, normal;
+    involute_point(point, involute_origin - t, -1);
+    involute_tangent(tangent, involute_origin - t, -1);
+    const double z_axis[3] = {0.0, 0.0, 1.0};
+    host::vec_cross(normal.data(), tangent.data(), z_axis);
+    host::vec_normalize(normal.data());
+    if (!(point.x + rf * normal.x < 0.0))
+        return "The fillet radius " + number(rf) +
+               " is too large for the tooth: the tip fillets of its two corners would overlap.";
+    return {};
+}
+
+// With the root circle above the base circle the flank starts no lower than the root circle, so
+// the root circle must lie below the flank's end.
+std::string check_root_below_flank_end(const ToothInputs& in, double r_end) {
+    const ToothProportionRecord& p = in.p;
+    if (!root_above_base(p)) return {};
+    const double rr = root_radius(p);
+    if (roll_at_radius(r_end, p) - roll_at_radius(rr, p) > min_flank_roll) return {};
+    const bool tip = math.tolerance < in.rf;
+    if (rr >= r_end)
+        return "The root circle radius " + number(rr) + " lies at or above " +
+               (tip ? "the tip fillet's contact with the flank at radius "
+                    : "the outside radius ") +
+               number(r_end) + ": the teeth would have no flank.";
+    return "The root circle radius " + number(rr) + " lies too close to the radius " +
+           number(r_end) + " at which the flank ends: the flank would have no height.";
+}
+
+// The radius at which the flanks of neighbouring teeth meet, where the tooth's half thickness
+// (base_angle - pi/2 - inv(r)) reaches half a pitch; the outside radius when they meet all the
+// way up. Needs the tooth angles.
+double tooth_space_closing_radius(const ToothProportionRecord& p) {
+    const double half_pitch = math.pi / p.tooth_count;
+    auto closed = [&](double r) {
+        return base_angle - math.half_pi - involute_function(r) >= half_pitch;
+    };
+    if (closed(p.outside_radius)) return p.outside_radius;
+    // A billionth of the outside radius is finer than the message prints.
+    return last_point_holding(closed, p.base_radius, p.outside_radius, 1.0e-9 * p.outside_radius,
+                              200);
+}
+
+// The tooth space must be open where the flank starts: the root arc between the two flanks of a
+// space, with no base fillets, may not get a negative sweep. Needs the tooth angles and
+// involute_origin.
+std::string check_tooth_space(const ToothInputs& in) {
+    const ToothProportionRecord& p = in.p;
+    if (root_arc_sweep(base_fillet_centre_angle(base_angle, 0.0, p), p) >= 0.0) return {};
+    const double meet = tooth_space_closing_radius(p);
+    if (root_above_base(p))
+        return "With " + teeth(p.tooth_count) +
+               " teeth the flanks of neighbouring teeth meet at radius " + number(meet) +
+               ", above the root circle " + number(root_radius(p)) +
+               ": the root circle must lie above that radius.";
+    return "With " + teeth(p.tooth_count) +
+           " teeth the flanks of neighbouring teeth meet at radius " + number(meet) +
+           ", above the base circle " + number(p.base_radius) +
+           " on which they start. A root circle above that radius would make the gear: a "
+           "negative clearance C in gear.cfg, as the shipped gear.cfg gives gears of many teeth.";
+}
+
+// Whether a base fillet of radius bf fits the tooth: its two fillets of one tooth space meet at
+// most in the middle of the space, and on a root circle above the base circle its contact with
+// the flank stays below the flank's end; on a root at or below the base circle the flank's
+// radial foot ends no higher than the base circle. Needs the tooth angles and involute_origin.
+bool base_fillet_fits(const ToothProportionRecord& p, double bf, double r_end) {
+    if (!(root_arc_sweep(base_fillet_centre_angle(base_angle, bf, p), p) >= 0.0)) return false;
+    const double rr = root_radius(p);
+    if (root_above_base(p))
+        return roll_at_radius(r_end, p) - find_base_contact_roll(bf, p) > min_flank_roll;
+    return std::sqrt((rr + bf) * (rr + bf) - bf * bf) <= p.base_radius;
+}
+
+// The largest base fillet up to bf that fits, bf itself when it fits; 0 fits (the tooth space
+// check has passed). Bisection keeps the end that fits.
+double largest_fitting(const ToothProportionRecord& p, double bf, double r_end) {
+    if (base_fillet_fits(p, bf, r_end)) return bf;
+    // 1e-15 of the radius: the fillet is known to the last few digits.
+    return last_point_holding([&](double r) { return base_fillet_fits(p, r, r_end); }, 0.0, bf,
+                              1.0e-15 * bf, 100);
+}
+
+std::string check_base_fillet(const ToothInputs& in, double r_end) {
+    if (base_fillet_fits(in.p, in.bf, r_end)) return {};
+    return "The base fillet radius " + number(in.bf) +
+           " is too large for the tooth space: at most " +
+           number(largest_fitting(in.p, in.bf, r_end)) + " fits.";
+}
+
+// The flank must have some height, and fit in one spline of at most 65535 nodes.
+std::string check_flank_length(const ToothInputs& in, double r_end) {
+    const ToothProportionRecord& p = in.p;
+    const double start = root_above_base(p) ? find_base_contact_roll(in.bf, p) : 0.0;
+    const double roll = roll_at_radius(r_end, p) - start;
+    if (!(roll > min_flank_roll))
+        return "The outside radius " + number(p.outside_radius) +
+               " lies too close to the base circle " + number(p.base_radius) +
+               ": the flank would have no height.";
+    // The involute steps and two more. (The checks above already keep the roll angle below a
+    // few radians; this guards the count.)
+    if (!(roll * math.deg_per_rad * (1.0 / 9.0) <= 65533.0))
+        return "The flank from the base radius " + number(p.base_radius) + " to the radius " +
+               number(r_end) + " is too long to be drawn as one spline.";
+    return {};
+}
+
+// The checks that come before the base fillet's own: all that the tooth needs apart from it.
+// Sets the tooth angles, involute_origin and r_end as the later checks need them.
+std::string check_all_but_base_fillet(const ToothInputs& in, double& r_end) {
+    for (auto check :
+         {check_tooth_count, check_numbers, check_circles, check_fillet_radii, check_backlash}) {
+        std::string refusal = check(in);
+        if (!refusal.empty()) return refusal;
+    }
+    compute_tooth_angles();
+    involute_origin = base_angle;
+    for (auto check : {check_tooth_shape, check_tooth_space}) {
+        std::string refusal = check(in);
+        if (!refusal.empty()) return refusal;
+    }
+    std::string refusal = check_tip_fillet(in, r_end);
+    if (refusal.empty()) refusal = check_root_below_flank_end(in, r_end);
+    return refusal;
+}
+
+}  // namespace
+
+int validate_tooth_geometry() {
+    const KeepToothState keep;
+    const ToothInputs in = run_inputs();
+    double r_end = 0.0;
+    std::string refusal = check_all_but_base_fillet(in, r_end);
+    if (refusal.empty()) refusal = check_base_fillet(in, r_end);
+    if (refusal.empty()) refusal = check_flank_length(in, r_end);
+    if (refusal.empty()) return 0;
+    host::show_error_box(refusal.c_str(), "Error");
+    return -1;
+}
+
+double fitting_base_fillet_radius(double radius) {
+    const KeepToothState keep;
+    ToothInputs in = run_inputs();
+    in.bf = 0.0;  // the other checks, with a fillet that cannot be in their way
+    double r_end = 0.0;
+    if (!(radius > 0.0) || !check_all_but_base_fillet(in, r_end).empty()) return radius;
+    if (base_fillet_fits(in.p, radius, r_end)) return radius;
+    const double largest = largest_fitting(in.p, radius, r_end);
+    // The value the user is told, six digits rounded down, when it still fits.
+    if (largest > 0.0) {
+        const double scale = std::pow(10.0, 5.0 - std::floor(std::log10(largest)));
+        const double shown = std::floor(largest * scale) / scale;
+        if (shown > 0.0 && shown <= largest && base_fillet_fits(in.p, shown, r_end)) return shown;
+    }
+    return largest;
+}
+
+}  // namespace gear
