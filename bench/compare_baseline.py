@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the whole-gear benchmarks and sets each gear written to a file beside its one-write
 baseline: the median wall time of several repetitions, the rate and the ratio. The goal is a
-ratio of at most 2 for 65535 teeth; the exit status is 1 when it is missed.
+ratio of at most 1.5 for 65535 teeth; the exit status is 1 when it is missed.
 
     bench/compare_baseline.py [BENCH_PROGRAM] [--repetitions N]
 """
@@ -11,7 +11,7 @@ import subprocess
 import sys
 
 GOAL_TEETH = 65535
-GOAL_RATIO = 2.0
+GOAL_RATIO = 1.5
 
 
 def run(program, repetitions):

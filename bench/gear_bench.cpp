@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "gear/config/configuration.hpp"
 #include "gear/module_state.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/tooth_driver.hpp"
@@ -26,33 +26,28 @@
 
 namespace {
 
-struct Proportions {
+// The gears: the shipped gear.cfg at diametral pitch 2 and 20 degrees, shaved, with the example's
+// fillets of 0.05, as the example data file has them; only the number of teeth differs. The
+// 20-tooth gear is the worked example; from 42 teeth on the root circle lies above the base
+// circle.
+struct BenchGear {
     int teeth;
-    double pitch_radius, outside_radius, base_radius, clearance, fillet, base_fillet;
 };
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
+BenchGear bench_gear(int teeth) { return {teeth}; }
 
-// The worked gear of 20 teeth, diametral pitch 2 and 20 degrees, with the proportions of the
-// shipped gear.cfg. Gears of many teeth use diametral pitch 4 with a base circle close under the
-// pitch circle (the base radius that a pressure angle of 2 degrees gives), or the flanks of
-// neighbouring teeth would cross.
-Proportions proportions(int teeth) {
-    if (teeth == 20) return {20, 5.0, 5.5, 5.0 * std::cos(20.0 * degree), 0.125, 0.05, 0.05};
-    const double pitch_radius = teeth / 8.0;
-    return {teeth, pitch_radius, pitch_radius + 0.25, pitch_radius * std::cos(2.0 * degree), 0.0625,
-            0.01,  0.01};
-}
-
-bool set_up(const Proportions& p) {
+// Runs the configuration step on the shipped gear.cfg and the tooth's checks, as a run does.
+bool set_up(const BenchGear& g) {
     gear::reset_module_state_for_testing();
-    gear::ToothProportions = {p.pitch_radius, p.outside_radius, p.base_radius,
-                              p.clearance,    p.fillet,         p.teeth};
-    gear::GearParameters.num_teeth = p.teeth;
-    gear::GearParameters.fillet_radius = p.fillet;
-    gear::GearParameters.base_fillet_radius = p.base_fillet;
+    host::init_host_env("DSNPath=" COGMAKER_DATA_DIR);
+    gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
+    gear::GearParameters.num_teeth = g.teeth;
+    gear::GearParameters.diametral_pitch = 2.0;
+    gear::GearParameters.pressure_angle = 20.0;
+    gear::GearParameters.fillet_radius = 0.05;
+    gear::GearParameters.base_fillet_radius = 0.05;
     gear::GearParameters.whole_gear = 1;
-    return gear::validate_tooth_geometry() == 0;
+    return gear::read_configuration() == 0 && gear::validate_tooth_geometry() == 0;
 }
 
 // The header and every record of the gear set up last, onto `stream`; 0 when all was written.
@@ -106,7 +101,7 @@ void report(benchmark::State& state, long bytes, int teeth) {
 }
 
 void BM_GearToFile(benchmark::State& state) {
-    const Proportions p = proportions(static_cast<int>(state.range(0)));
+    const BenchGear p = bench_gear(static_cast<int>(state.range(0)));
     if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
     const long bytes = design_file_size();
     TemporaryFolder folder;
@@ -130,7 +125,7 @@ void BM_GearToFile(benchmark::State& state) {
 }
 
 void BM_OneWriteBaseline(benchmark::State& state) {
-    const Proportions p = proportions(static_cast<int>(state.range(0)));
+    const BenchGear p = bench_gear(static_cast<int>(state.range(0)));
     if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
     const long bytes = design_file_size();
     TemporaryFolder folder;
@@ -153,7 +148,7 @@ void BM_OneWriteBaseline(benchmark::State& state) {
 }
 
 void BM_GearToNullDevice(benchmark::State& state) {
-    const Proportions p = proportions(static_cast<int>(state.range(0)));
+    const BenchGear p = bench_gear(static_cast<int>(state.range(0)));
     if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
     const long bytes = design_file_size();
     std::FILE* sink = std::fopen("/dev/null", "wb");

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Peak resident memory of whole runs of the stand-in host, one fresh process per gear: 20, 2000 and
-# 65535 teeth read from data files and written as design files into a temporary folder, with a
-# gear.cfg whose base circle lies close under the pitch circle so that 65535 teeth fit round it.
+# 65535 teeth read from data files and written as design files into a temporary folder, with the
+# shipped gear.cfg: diametral pitch 2, 20 degrees, the example's fillets.
 # The goal: a 65535-tooth run needs at most 4 MiB more than a 20-tooth run.
 #   bench/peak_memory.sh [BIN_DIR]    (default build/bin; it holds cogmaker and cogmaker_peak_rss)
 set -eu
@@ -17,9 +17,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/cogmaker-memory-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# The base diameter is the pitch diameter times cos(2 degrees): the fixture of the tests of large
-# gears.
-cp "$(dirname "$0")/../tests/data/config/base_near_pitch.cfg" "$work/gear.cfg"
+cp "$(dirname "$0")/../data/gear.cfg" "$work/gear.cfg"
 
 runs=3  # each gear is run this often; the largest peak counts
 limit_kib=4096
@@ -31,11 +29,11 @@ for teeth in 20 2000 65535; do
 Color             	13
 Layer             	0
 Num_teeth         	$teeth
-Diametral_pitch   	4.000000
-Fillet_radius     	0.010000
-Base_fillet_radius	0.010000
+Diametral_pitch   	2.000000
+Fillet_radius     	0.050000
+Base_fillet_radius	0.050000
 Backlash          	0.000000
-Pressure_angle        2.000000
+Pressure_angle        20.000000
 Whole_gear
 EOF
     peak=0

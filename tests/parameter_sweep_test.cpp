@@ -227,10 +227,9 @@ TEST_F(ParameterSweep, EveryRunWritesAClosedFiniteGearOrSaysWhyNot) {
 }
 
 TEST_F(ParameterSweep, TheLargestToothCountsAreWrittenWhereTheProportionsAllowThem) {
-    // With the shipped proportions the flanks of neighbouring teeth cross above the base circle
-    // once a gear has more than about a hundred teeth, and such gears are refused (the sweep
-    // above meets that). A base circle close under the pitch circle and a shallow clearance
-    // leave room for every tooth count the dialog takes.
+    // The shipped proportions make these counts with the root circle above the base circle
+    // (tooth_count_test); a gear.cfg of one's own whose base circle lies close under the pitch
+    // circle, with a shallow clearance below it, leaves room for every tooth count as well.
     write_text(dir.file("gear.cfg"),
                "Operation default\n"
                "diametral_pitch default\n"
