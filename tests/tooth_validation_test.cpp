@@ -10,6 +10,7 @@
 
 #include "gear/records.hpp"
 #include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_state.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/front_end.hpp"
 #include "support.hpp"
@@ -206,6 +207,34 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Error");
         EXPECT_EQ(boxes[0].text, c.message);
+    }
+}
+
+// The checks evaluate the tooth angles and the involute, but leave the tooth state as they found
+// it, whether they pass the gear or refuse it, and so does the search for the largest base
+// fillet that fits.
+TEST_F(ToothValidation, ChecksLeaveTheToothStateAsTheyFoundIt) {
+    struct Case {
+        const char* name;
+        double clearance, base_fillet, fillet;
+    } cases[] = {
+        {"passes", 0.125, 0.05, 0.05},
+        {"root above the base circle", -0.1, 0.05, 0.05},
+        {"refused for its base fillet", -0.1, 1.0, 0.05},
+        {"refused for its tip fillet", 0.125, 0.05, 0.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gear_support::set_worked_gear(c.fillet, c.base_fillet);
+        gear::ToothProportions.base_clearance = c.clearance;
+        gear::base_angle = 1.0;
+        gear::tip_angle = 2.0;
+        gear::involute_origin = 3.0;
+        (void)gear::validate_tooth_geometry();
+        (void)gear::fitting_base_fillet_radius(c.base_fillet);
+        EXPECT_EQ(gear::base_angle, 1.0);
+        EXPECT_EQ(gear::tip_angle, 2.0);
+        EXPECT_EQ(gear::involute_origin, 3.0);
     }
 }
 

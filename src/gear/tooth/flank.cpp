@@ -94,8 +94,9 @@ void build_involute_flank(geometry::CSpline& flank, double start) {
     int n = flank_step_count(roll_end - start);
     sample_involute_flank(flank, start, n);
     // Each halving makes the fit about thirty times closer; eight are far more than a flank of a
-    // few steps needs, and keep the node count well inside a spline's limit.
-    for (int halving = 0; halving < 8 && flank_deviation(flank, n) > tolerance; ++halving) {
+    // few steps needs. A spline holds at most 65535 nodes.
+    for (int halving = 0;
+         halving < 8 && 2 * n + 1 <= 65535 && flank_deviation(flank, n) > tolerance; ++halving) {
         n *= 2;
         sample_involute_flank(flank, start, n);
     }
