@@ -19,6 +19,7 @@
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/writers.hpp"
+#include "mesh_command.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/png.hpp"
 #endif
@@ -51,12 +52,19 @@ const char* const usage_text =
     "  dxf FILE [-o OUT]         an ASCII DXF (release 2000) in inches for CAD and CAM programs\n"
     "  png FILE [-o OUT] [--size PIXELS]\n"
     "                            a preview picture, PIXELS on its longer side (default 512)\n"
+    "  mesh PINION GEAR --centre-distance D [--steps K] [--json] [--svg OUT] [--png OUT]\n"
+    "                            turns the pinion through one pitch against the gear and\n"
+    "                            reports backlash, transmission error, contact ratio,\n"
+    "                            clearances and interference; --svg and --png draw the pair\n"
+    "                            at its tightest step\n"
     "\n"
     "OUT defaults to FILE with the extension of the output; \"-o -\" writes an SVG or DXF to\n"
     "standard output.\n"
     "\n"
-    "Exit status: 0 done; 1 the outline is open (info); 2 the file cannot be read, is not a valid\n"
-    "design file, or the output cannot be written; 64 wrong usage.\n";
+    "Exit status: 0 done; 1 the outline is open (info) or the gears interfere (mesh); 2 the file\n"
+    "cannot be read, is not a valid design file (for mesh: not a whole gear), or the output "
+    "cannot\n"
+    "be written; 64 wrong usage.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "dsn: %s\n%s", message.c_str(),
@@ -291,6 +299,7 @@ static int run(int argc, char** argv) {
         return finish_stdout() ? exit_ok : exit_bad_file;
     }
     const std::string command = args[0];
+    if (command == "mesh") return mesh_command({args.begin() + 1, args.end()});
     if (command != "dump" && command != "info" && command != "svg" && command != "dxf" &&
         command != "png") {
         return usage_error("unknown command '" + command + "'");
