@@ -494,10 +494,28 @@ std::optional<SideResult> least_gap(const std::vector<Run>& movers, const std::v
     if (candidates.empty()) return std::nullopt;
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.gap < b.gap; });
+    // An overlap is real only when no other boundary of either gear lies between the two at
+    // that radius: else the two boundaries belong to teeth that do not face each other.
+    auto facing = [&](const Candidate& c, double rho, double gap) {
+        if (gap >= -slack) return true;
+        double phi_from = polyline_angle(*c.from, rho), phi_to = polyline_angle(*c.to, rho);
+        for (const std::vector<Run>* list : {&movers, &targets}) {
+            for (const Run& run : *list) {
+                if (&run == c.from || &run == c.to) continue;
+                if (rho < run.rho_min || rho > run.rho_max) continue;
+                double phi = polyline_angle(run, rho);
+                if (phi > phi_to + slack && phi < phi_from - slack) return false;
+            }
+        }
+        return true;
+    };
     std::optional<SideResult> result;
+    std::optional<double> reference;
     int refined = 0;
     for (const Candidate& c : candidates) {
-        if (refined >= 8 || c.gap > candidates.front().gap + slack) break;
+        if (reference && c.gap > *reference + slack) break;
+        if (refined >= 12) break;
+        if (!facing(c, c.rho, c.gap)) continue;
         ++refined;
         double lo = std::max(c.from->rho_min, c.to->rho_min);
         double hi = std::min(c.from->rho_max, c.to->rho_max);
@@ -527,7 +545,8 @@ std::optional<SideResult> least_gap(const std::vector<Run>& movers, const std::v
                 break;
             }
         }
-        if (!r) continue;
+        if (!r || !facing(c, r->rho, r->gap)) continue;
+        if (!reference) reference = c.gap;
         if (!result || r->gap < result->gap) {
             result = SideResult{r->gap, r->rho, r->point};
         }

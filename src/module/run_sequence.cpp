@@ -11,6 +11,7 @@
 #include "gear/abort.hpp"
 #include "gear/configuration.hpp"
 #include "gear/data_file.hpp"
+#include "gear/radial_foot.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth.hpp"
 #include "host/host.hpp"
@@ -53,6 +54,7 @@ int finish_design_file(int status) {
 // cannot make, or a design file that could not be written in full, fails the run.
 int write_gear() {
     if (validate_tooth_geometry() != 0) return -1;
+    warn_of_radial_foot_cut();
     const bool written =
         host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream) == 0 &&
         generate_gear() == 0 && !std::ferror(run_state.dsn_stream);
