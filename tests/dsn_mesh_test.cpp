@@ -1,0 +1,329 @@
+// The mesh analysis against independent oracles: gears whose flanks are exact involutes built
+// here (not by the module) mesh with the backlash that the tooth thickness formula gives and no
+// transmission error; a mate of another pressure angle does not; a mate whose tips cut into a
+// radial foot is reported with the radii of the cut; the gears that the module makes from the
+// shipped gear.cfg mesh; and the generator's radial-foot rule agrees with the analysis on pairs
+// either side of its limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dsn/mesh.hpp"
+#include "dsn/reader.hpp"
+#include "gear/radial_foot.hpp"
+#include "gear/records.hpp"
+#include "module/run_sequence.hpp"
+#include "support.hpp"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+using dsn::Point;
+
+// --- Exact involute gears, built here ---
+
+double involute_of(double rb, double r) {
+    double a = std::acos(rb / r);
+    return std::tan(a) - a;
+}
+
+struct GearSpec {
+    int teeth = 20;
+    double diametral_pitch = 2, pressure_degrees = 20, backlash = 0;
+    // From the pitch circle down to the root circle, over DP; the root must lie below the base
+    // circle, where the flank's radial foot starts.
+    double dedendum = 1.25;
+};
+
+struct Built {
+    dsn::Drawing drawing;
+    double pitch_radius = 0, base_radius = 0, outside_radius = 0, root_radius = 0;
+    double half_base_angle = 0;  // half the tooth's angular thickness at the base circle
+};
+
+dsn::Record record(std::uint8_t type, decltype(dsn::Record::body) body) {
+    dsn::Record r;
+    r.type = type;
+    r.color = 13;
+    r.body = std::move(body);
+    return r;
+}
+
+dsn::Record arc_record(double radius, double from, double to) {
+    dsn::Arc a;
+    a.center = {0, 0, 0};
+    a.normal = {0, 0, 1};
+    a.begin_vector = {std::cos(from), std::sin(from), 0};
+    a.radius = radius;
+    a.angle = to - from;
+    return record(dsn::arc_record, a);
+}
+
+Point on_circle(double radius, double angle) {
+    return {radius * std::cos(angle), radius * std::sin(angle), 0};
+}
+
+// An involute of the base circle from polar angle `start`, unwinding counter-clockwise (sense
+// +1) or clockwise (-1), as a Hermite spline whose nodes lie on it with its own derivatives:
+// half a degree of roll a segment keeps the cubic within about 1e-12 of the base radius.
+dsn::Record involute_record(double rb, double start, int sense, double roll_end) {
+    dsn::Spline s;
+    s.spline_type = dsn::cubic_hermite_spline;
+    int n = static_cast<int>(std::ceil(roll_end / (0.5 * pi / 180)));
+    double step = roll_end / n;
+    for (int i = 0; i <= n; ++i) {
+        double t = step * i;
+        double a = start + sense * t;
+        dsn::Node node;
+        node.point = {rb * (std::cos(a) + sense * t * std::sin(a)),
+                      rb * (std::sin(a) - sense * t * std::cos(a)), 0};
+        node.tangent = {rb * t * std::cos(a), rb * t * std::sin(a), 0};
+        node.h = step;
+        s.nodes.push_back(node);
+    }
+    s.end_parameter = n;
+    return record(dsn::spline_record, s);
+}
+
+// A whole gear with sharp tips: per tooth a radial foot, an involute flank, a tip arc on the
+// outside circle, the other flank and foot, and the root arc to the next tooth. Each tooth is
+// thinned by half the backlash on the pitch circle.
+Built involute_gear(const GearSpec& g) {
+    Built b;
+    const double alpha = g.pressure_degrees * pi / 180;
+    b.pitch_radius = g.teeth / (2 * g.diametral_pitch);
+    b.base_radius = b.pitch_radius * std::cos(alpha);
+    b.outside_radius = b.pitch_radius + 1 / g.diametral_pitch;
+    b.root_radius = b.pitch_radius - g.dedendum / g.diametral_pitch;
+    const double rb = b.base_radius, ra = b.outside_radius, rr = b.root_radius;
+    b.half_base_angle =
+        involute_of(rb, b.pitch_radius) + (2 * pi / g.teeth - g.backlash / b.pitch_radius) / 4;
+    const double roll_end = std::sqrt(ra * ra / (rb * rb) - 1);
+    const double tip_half = b.half_base_angle - involute_of(rb, ra);
+    for (int k = 0; k < g.teeth; ++k) {
+        double c = 2 * pi * k / g.teeth;
+        double low = c - b.half_base_angle, high = c + b.half_base_angle;
+        auto& r = b.drawing.records;
+        r.push_back(record(dsn::line_record, dsn::Line{on_circle(rr, low), on_circle(rb, low)}));
+        r.push_back(involute_record(rb, low, +1, roll_end));
+        r.push_back(arc_record(ra, c - tip_half, c + tip_half));
+        r.push_back(involute_record(rb, high, -1, roll_end));
+        r.push_back(record(dsn::line_record, dsn::Line{on_circle(rb, high), on_circle(rr, high)}));
+        r.push_back(arc_record(rr, high, c + 2 * pi / g.teeth - b.half_base_angle));
+    }
+    return b;
+}
+
+// Circular backlash on the operating pitch circle of two involute gears at centre distance d:
+// the circular pitch there less both tooth thicknesses there.
+double exact_backlash(const Built& p, const Built& g, int z1, int z2, double d) {
+    double alpha = std::acos((p.base_radius + g.base_radius) / d);
+    double inv = std::tan(alpha) - alpha;
+    double r1 = d * z1 / (z1 + z2), r2 = d * z2 / (z1 + z2);
+    double s1 = 2 * r1 * (p.half_base_angle - inv), s2 = 2 * r2 * (g.half_base_angle - inv);
+    return 2 * pi * r1 / z1 - s1 - s2;
+}
+
+TEST(DsnMesh, ExactInvolutePairsMeshWithTheBacklashOfTheirToothThickness) {
+    struct Case {
+        const char* name;
+        GearSpec pinion, gear;
+        double extra_distance;
+    } cases[] = {
+        {"20/35 at 20 degrees", {20, 2, 20}, {35, 2, 20}, 0},
+        {"20/35 with 0.01 on each", {20, 2, 20, 0.01}, {35, 2, 20, 0.01}, 0},
+        {"40/60 at 14.5 degrees", {40, 2, 14.5}, {60, 2, 14.5}, 0},
+        {"17/51 at 25 degrees, pulled apart", {17, 4, 25, 0.002, 1.6}, {51, 4, 25, 0, 2.6}, 0.01},
+        {"one gear twice", {24, 8, 20}, {24, 8, 20}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built p = involute_gear(c.pinion), g = involute_gear(c.gear);
+        double d = p.pitch_radius + g.pitch_radius + c.extra_distance;
+        dsn::MeshReport r = dsn::analyse_mesh(p.drawing, g.drawing, {d, 60});
+        const double r1 = r.pinion.operating_pitch_radius;
+        EXPECT_EQ(r.pinion.tooth_count, c.pinion.teeth);
+        EXPECT_EQ(r.gear.tooth_count, c.gear.teeth);
+        EXPECT_NEAR(r.pinion.base_radius, p.base_radius, 1e-12 * r1);
+        EXPECT_NEAR(r.gear.base_radius, g.base_radius, 1e-12 * r1);
+        double b = exact_backlash(p, g, c.pinion.teeth, c.gear.teeth, d);
+        if (c.extra_distance == 0) {
+            // Each tooth is thinned by half its gear's backlash.
+            EXPECT_NEAR(b, 0.5 * (c.pinion.backlash + c.gear.backlash), 1e-12);
+        }
+        EXPECT_NEAR(r.backlash_min, b, 1e-9 * r1);
+        EXPECT_NEAR(r.backlash_max, b, 1e-9 * r1);
+        EXPECT_LT(r.error_forward, 1e-6 * r1);
+        EXPECT_LT(r.error_reverse, 1e-6 * r1);
+        EXPECT_TRUE(r.meshes());
+        if (c.extra_distance == 0) {
+            EXPECT_NEAR(r.operating_pressure_angle, c.pinion.pressure_degrees * pi / 180, 1e-12);
+        }
+        // The contact ratio from the tip circles, and the clearances from the radii.
+        double line = d * std::sin(r.operating_pressure_angle);
+        double path =
+            std::sqrt(p.outside_radius * p.outside_radius - p.base_radius * p.base_radius) +
+            std::sqrt(g.outside_radius * g.outside_radius - g.base_radius * g.base_radius) - line;
+        EXPECT_NEAR(r.contact_ratio, path / (2 * pi * p.base_radius / c.pinion.teeth), 1e-9);
+        EXPECT_NEAR(r.pinion_tip_clearance, d - p.outside_radius - g.root_radius, 1e-12);
+        EXPECT_NEAR(r.gear_tip_clearance, d - g.outside_radius - p.root_radius, 1e-12);
+    }
+}
+
+TEST(DsnMesh, AMateOfAnotherPressureAngleOrPitchShowsALargeTransmissionError) {
+    Built p = involute_gear({20, 2, 20, 0.02});
+    struct Case {
+        const char* name;
+        GearSpec gear;
+    } cases[] = {
+        {"25 degrees", {35, 2, 25, 0.02}},
+        {"another pitch", {38, 2.2, 20, 0.02}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built g = involute_gear(c.gear);
+        dsn::MeshReport r =
+            dsn::analyse_mesh(p.drawing, g.drawing, {p.pitch_radius + g.pitch_radius, 100});
+        EXPECT_GT(std::max(r.error_forward, r.error_reverse),
+                  1e-3 * r.pinion.operating_pitch_radius);
+    }
+}
+
+TEST(DsnMesh, TipsThatCutIntoARadialFootAreReportedWithTheRadiiOfTheCut) {
+    // Root circles well below the base circles: the 80-tooth gear's tips sweep through the
+    // 12-tooth pinion's radial feet.
+    Built p = involute_gear({12, 2, 20, 0, 1.35});
+    Built g = involute_gear({80, 2, 20, 0, 1.35});
+    dsn::MeshReport r = dsn::analyse_mesh(p.drawing, g.drawing, {23, 200});
+    ASSERT_FALSE(r.meshes());
+    EXPECT_LT(r.backlash_min, -1e-3);
+    const dsn::Interference& cut = r.interference.front();
+    EXPECT_TRUE(cut.gear_cuts);
+    EXPECT_NEAR(cut.overlap, -r.backlash_min, 1e-12);
+    EXPECT_GT(cut.area, 0);
+    // The cut lies in the pinion's foot, just below its base circle, and at the gear's tip.
+    EXPECT_LT(cut.pinion_from, p.base_radius);
+    EXPECT_GT(cut.pinion_from, p.root_radius);
+    EXPECT_LT(cut.pinion_to, p.base_radius + 0.01);
+    EXPECT_NEAR(cut.gear_to, g.outside_radius, 1e-3);
+    std::string text;
+    for (const std::string& line : dsn::mesh_text(r)) text += line + "\n";
+    EXPECT_NE(text.find("the gear's tip cuts "), std::string::npos) << text;
+    EXPECT_NE(text.find(", below its base circle 2.819\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("the pair does not mesh"), std::string::npos) << text;
+}
+
+TEST(DsnMesh, DrawingsThatAreNoGearOrADistanceOutOfMeshAreRefused) {
+    Built p = involute_gear({20, 2, 20});
+    dsn::Drawing open = p.drawing;
+    open.records.pop_back();
+    EXPECT_THROW(dsn::analyse_mesh(open, p.drawing, {10, 10}), dsn::MeshError);
+    try {
+        dsn::analyse_mesh(p.drawing, p.drawing, {11.5, 10});
+        FAIL() << "outside circles that do not meet";
+    } catch (const dsn::MeshError& e) {
+        EXPECT_TRUE(e.about_distance());
+    }
+    try {
+        dsn::analyse_mesh(p.drawing, p.drawing, {2 * p.base_radius, 10});
+        FAIL() << "a distance at the sum of the base radii";
+    } catch (const dsn::MeshError& e) {
+        EXPECT_TRUE(e.about_distance());
+    }
+}
+
+// --- Gears that the module makes from the shipped gear.cfg ---
+
+class ShippedGears : public test_support::ModuleFixture {
+  protected:
+    dsn::Drawing make(int teeth, double dp, double degrees, double backlash,
+                      double fillets = 0.05) {
+        const std::string name = "g" + std::to_string(teeth) + "_" + std::to_string(++made_);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Color             \t13\nLayer             \t0\nNum_teeth         \t%d\n"
+                      "Diametral_pitch   \t%f\nFillet_radius     \t%f\nBase_fillet_radius\t%f\n"
+                      "Backlash          \t%f\nPressure_angle        %f\nWhole_gear\n",
+                      teeth, dp, fillets, fillets, backlash, degrees);
+        test_support::write_text(dir.path() / (name + ".gr"), text);
+        std::string env = environment();
+        std::string options = name + ".gr " + name + ".dsn";
+        char* argv[2] = {env.data(), options.data()};
+        gear::cogmaker_entry(argv, &window_);
+        proportions_ = gear::ToothProportions;
+        return dsn::read_file((dir.path() / (name + ".dsn")).string());
+    }
+
+    gear::FootGeometry foot() const {
+        return {proportions_.tooth_count,
+                proportions_.pitch_radius,
+                proportions_.outside_radius,
+                proportions_.base_radius,
+                proportions_.base_clearance,
+                gear::GearParameters.fillet_radius,
+                gear::GearParameters.base_fillet_radius};
+    }
+
+    int window_ = 0;
+    int made_ = 0;
+    gear::ToothProportionRecord proportions_{};
+};
+
+TEST_F(ShippedGears, StandardPairsMeshWithTheBacklashTheyWereMadeWith) {
+    struct Case {
+        int z1, z2;
+        double dp, degrees, backlash, fillets;
+    } cases[] = {
+        {20, 35, 2, 20, 0, 0.05},    {40, 60, 2, 14.5, 0, 0.05}, {15, 40, 2, 25, 0, 0.05},
+        {30, 45, 2, 20, 0.01, 0.05}, {48, 96, 32, 20, 0, 0.002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.z1) + "/" + std::to_string(c.z2) + " at " +
+                     std::to_string(c.degrees));
+        dsn::Drawing p = make(c.z1, c.dp, c.degrees, c.backlash, c.fillets);
+        dsn::Drawing g = make(c.z2, c.dp, c.degrees, c.backlash, c.fillets);
+        dsn::MeshReport r = dsn::analyse_mesh(p, g, {(c.z1 + c.z2) / (2 * c.dp), 100});
+        EXPECT_TRUE(r.meshes()) << r.backlash_min;
+        // Each tooth is thinned by half the backlash: the pair has that backlash, within how
+        // closely the generator's splines follow the involute.
+        const double r1 = r.pinion.operating_pitch_radius;
+        EXPECT_NEAR(r.backlash_mean, c.backlash, 1e-6 * r1);
+        EXPECT_NEAR(r.operating_pressure_angle, c.degrees * pi / 180, 1e-9);
+        EXPECT_LT(r.error_forward, 1e-6 * r1);
+        EXPECT_GT(r.contact_ratio, 1.2);
+        EXPECT_GT(r.pinion_tip_clearance, 0);
+        EXPECT_GT(r.gear_tip_clearance, 0);
+    }
+}
+
+// The rule the generator warns by, checked on the mesh itself: the largest mate that the rule
+// lets pass meshes, and a mate a few teeth larger cuts into the pinion's foot.
+TEST_F(ShippedGears, RadialFootRuleAgreesWithTheMeshEitherSideOfItsLimit) {
+    struct Case {
+        int teeth;
+        double degrees;
+    } cases[] = {{12, 20}, {13, 20}, {14, 20}, {24, 14.5}, {9, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.teeth) + " teeth at " + std::to_string(c.degrees));
+        dsn::Drawing pinion = make(c.teeth, 2, c.degrees, 0);
+        std::optional<gear::FootCutLimit> limit = gear::foot_cut_limit(foot(), 0);
+        ASSERT_TRUE(limit.has_value());
+        for (int mate : {limit->largest_clear_mate, limit->largest_clear_mate + 3}) {
+            SCOPED_TRACE("mate of " + std::to_string(mate));
+            dsn::Drawing gear = make(mate, 2, c.degrees, 0);
+            dsn::MeshReport r = dsn::analyse_mesh(pinion, gear, {(c.teeth + mate) / 4.0, 200});
+            bool gear_cuts = false;
+            for (const dsn::Interference& i : r.interference) gear_cuts = gear_cuts || i.gear_cuts;
+            EXPECT_EQ(gear_cuts, mate > limit->largest_clear_mate) << r.backlash_min;
+            if (gear_cuts) {
+                EXPECT_LE(-r.backlash_min, limit->rack_backlash);
+                EXPECT_LT(r.interference.front().pinion_from, r.pinion.base_radius);
+            }
+        }
+    }
+}
+
+}  // namespace
