@@ -12,8 +12,8 @@
 
 #include "dsn/mesh.hpp"
 #include "dsn/reader.hpp"
-#include "gear/radial_foot.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/radial_foot.hpp"
 #include "module/run_sequence.hpp"
 #include "support.hpp"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "gear/radial_foot.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/radial_foot.hpp"
 #include "module/run_sequence.hpp"
 #include "support.hpp"
 

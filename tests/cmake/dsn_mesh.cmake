@@ -1,13 +1,13 @@
 # Runs of dsn mesh: usage errors, a file that cannot be read, and gears made by the stand-in host
 # from the shipped gear.cfg: the example gear with a 35-tooth mate meshes (text, JSON and both
 # pictures), a 12-tooth pinion with an 80-tooth gear is cut into at its radial feet. The runs are
-# checked by the checker of dsn_tool.cmake.
-if(CMAKE_SCRIPT_MODE_FILE OR NOT TARGET dsn_tool)
+# checked by run_and_compare.cmake.
+if(NOT TARGET dsn_tool)
   return()
 endif()
 
 set(_mesh_work ${CMAKE_CURRENT_BINARY_DIR}/dsn_mesh)
-set(_mesh_checker ${CMAKE_CURRENT_LIST_DIR}/dsn_tool.cmake)
+set(_mesh_checker ${CMAKE_CURRENT_SOURCE_DIR}/cmake/run_and_compare.cmake)
 file(MAKE_DIRECTORY ${_mesh_work})
 
 # name, program, expected status, output regex ("" for none), files it must write ("" for none),
