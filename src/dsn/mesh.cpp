@@ -205,6 +205,10 @@ Shape prepare_shape(const Drawing& d) {
     // Counter-clockwise, so that the material lies on the left of the direction of travel.
     if (best_area < 0) std::reverse(best.begin(), best.end());
     s.ring = std::move(best);
+    for (const Sample& x : s.ring) {
+        s.angle.push_back(std::atan2(x.p.y, x.p.x));
+        s.radius.push_back(length(x.p));
+    }
 
     // A tooth's centre: halfway between where the outline rises through the middle radius and
     // where it falls back through it, going round counter-clockwise.
@@ -575,6 +579,20 @@ Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing, double ce
             true);
     }
     pinion_start = -pinion.tooth_centre;
+    // The angle about each centre within which the other gear's outside circle (and the margin
+    // that the play needs) lies: the half-angle that circle subtends from here, or where the two
+    // circles cross when that is wider.
+    auto reach = [&](double own, double other) {
+        if (!(other < distance)) return pi;
+        double tangent = std::asin(other / distance);
+        if (std::sqrt(distance * distance - other * other) <= own) return tangent;
+        double c = (distance * distance + own * own - other * other) / (2 * distance * own);
+        return std::acos(std::clamp(c, -1.0, 1.0));
+    };
+    const double margin_2 = pi * g.outside_radius / g.tooth_count;
+    // A hundredth of a radian more, so that points just outside join the runs they end.
+    pinion_window = std::min(pi, reach(p.outside_radius, g.outside_radius + margin_2) + 0.01);
+    gear_window = std::min(pi, reach(g.outside_radius, p.outside_radius + margin_2) + 0.01);
     gear_start = pi - (gear.tooth_centre + pi / g.tooth_count);
 }
 
@@ -596,7 +614,10 @@ StepResult Pair::step(double pinion_angle) const {
     std::vector<Vertex> pv(pinion.ring.size()), gv(gear.ring.size());
     std::vector<bool> pn(pinion.ring.size()), gn(gear.ring.size());
     const Point pinion_centre{distance, 0, 0};
+    // Only points that can meet the other gear are placed: a cheap test on their own polar
+    // angle first, against the angle about their centre that the other gear's reach subtends.
     for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
+        if (std::fabs(wrap_pi(pinion.angle[i] + pp.turn)) > pinion_window) continue;
         const Sample& s = pinion.ring[i];
         Point w = rotate(s.p, pp.turn);
         Point m{distance - w.x, -w.y, 0};
@@ -605,10 +626,12 @@ StepResult Pair::step(double pinion_angle) const {
         pn[i] = rho <= ra2 + margin;
     }
     for (std::size_t i = 0; i < gear.ring.size(); ++i) {
+        double phi = wrap_pi(gear.angle[i] + gp.turn);
+        if (std::fabs(phi) > gear_window) continue;
         const Sample& s = gear.ring[i];
-        Point m = rotate(s.p, gp.turn);
-        double rho = length(s.p);
-        gv[i] = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
+        double rho = gear.radius[i];
+        Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
+        gv[i] = Vertex{rho, phi, s.piece, s.t};
         gn[i] = distance_to(m, pinion_centre) <= ra1 + margin;
     }
     std::vector<Run> pruns, gruns;

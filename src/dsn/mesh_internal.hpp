@@ -31,9 +31,10 @@ struct Sample {
 struct Shape {
     MeshGear info;
     std::vector<Piece> pieces;
-    std::vector<Sample> ring;  // counter-clockwise, material on the left
-    double tooth_centre = 0;   // polar angle of one tooth's centre line
-    double tolerance = 0;      // chord error of the flattening
+    std::vector<Sample> ring;           // counter-clockwise, material on the left
+    std::vector<double> angle, radius;  // each ring point's polar angle and radius
+    double tooth_centre = 0;            // polar angle of one tooth's centre line
+    double tolerance = 0;               // chord error of the flattening
 };
 
 Shape prepare_shape(const Drawing& d);
@@ -81,6 +82,7 @@ class Pair {
     Shape pinion, gear;
     double distance = 0;
     double pinion_start = 0, gear_start = 0;
+    double pinion_window = 0, gear_window = 0;  // polar half-angles about each centre
 };
 
 // The overlapping regions of two polygons (world frame) with their area.
