@@ -442,7 +442,7 @@ std::string mesh_svg(const MeshScene& scene) {
         out += "<circle cx=\"" + format("%.2f", sx(c)) + "\" cy=\"" + format("%.2f", sy(c)) +
                "\" r=\"5\" fill=\"none\" stroke=\"#008000\" stroke-width=\"2\"/>\n";
     }
-    out += "<g font-family=\"monospace\" font-size=\"13\" fill=\"black\">\n";
+    out += "<g font-family=\"monospace\" font-size=\"13\" fill=\"black\" xml:space=\"preserve\">\n";
     for (std::size_t i = 0; i < scene.lines.size(); ++i) {
         out += "<text x=\"8\" y=\"" + format("%.0f", drawing_px + 12 + line_px * (i + 0.8)) +
                "\">" + xml_text(scene.lines[i]) + "</text>\n";
