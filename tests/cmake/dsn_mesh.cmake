@@ -72,6 +72,8 @@ set_tests_properties(DsnMeshRadialFootIsCutInto PROPERTIES FIXTURES_REQUIRED
 if(TARGET dsn_png)
   dsn_mesh_test(DsnMeshPictureOfACut ${_dsn} 1 "" "cut.png" mesh g12.dsn g80.dsn
                 --centre-distance 23 --png cut.png --steps 40)
+  # The figures are drawn as text through cairo, whose fontconfig keeps its cache to the end.
   set_tests_properties(DsnMeshPictureOfACut PROPERTIES FIXTURES_REQUIRED
-                       "dsn_mesh_g12;dsn_mesh_g80")
+                       "dsn_mesh_g12;dsn_mesh_g80" ENVIRONMENT
+                       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/data/fontconfig_leaks.supp")
 endif()
