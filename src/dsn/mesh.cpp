@@ -152,7 +152,6 @@ Shape prepare_shape(const Drawing& d) {
     for (const Chain& chain : o.chains) {
         if (!chain.closed) continue;
         std::vector<Sample> ring;
-        std::size_t first_piece = s.pieces.size();
         for (const ChainPiece& cp : chain.pieces) {
             const Record& r = d.records[cp.record];
             Piece piece;
@@ -194,7 +193,6 @@ Shape prepare_shape(const Drawing& d) {
             if (cp.reversed) std::reverse(part.begin(), part.end());
             ring.insert(ring.end(), part.begin(), part.end());
         }
-        (void)first_piece;
         double area = signed_area(ring);
         if (std::fabs(area) > std::fabs(best_area)) {
             best_area = area;
