@@ -406,9 +406,11 @@ TEST_F(DataFile, FileThatCannotBeOpenedForWritingIsShownAndNothingIsWritten) {
     recorded.clear();
     const std::string long_name = std::string(120, 'n') + ".gr";
     gear::write_gear_data_file(GearParameters, long_name.c_str(), "");
-    EXPECT_EQ(box_texts("File Open Error"),
-              (std::vector<std::string>{"Error opening " + long_name +
-                                        ": file name longer than 99 characters\n"}));
+    EXPECT_EQ(
+        box_texts("File Open Error"),
+        (std::vector<std::string>{"Error opening " + long_name +
+                                  ": the name has 123 characters, more than the 99 a file name "
+                                  "may have\n"}));
 }
 
 TEST_F(DataFile, WriteErrorIsShownAndThePreviousFileStays) {

@@ -163,7 +163,8 @@ TEST_F(HostFiles, RefusesCompletedNamesOver99Characters) {
     EXPECT_NE(host::open_host_file(&stream, buffer, buffer, "DSNPath", "dsn", "wb", 0), 0);
     EXPECT_EQ(errno, ENAMETOOLONG);
     EXPECT_EQ(stream, nullptr);
-    EXPECT_EQ(host::last_open_error(), "file name longer than 99 characters");
+    EXPECT_EQ(host::last_open_error(),
+              "the name has 100 characters, more than the 99 a file name may have");
     EXPECT_EQ(std::strlen(buffer), 99u);  // shown cut, never opened cut
     EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{fits + ".dsn"});
 }
@@ -282,7 +283,7 @@ TEST_F(HostFiles, OpenErrorsAreReportedWithTheirReason) {
     const Case cases[] = {
         {"", "wb", "no file name given"},
         {"folder.dsn", "wb", "Is a directory"},
-        {"nowhere/gear1", "wb", "No such file or directory"},
+        {"nowhere/gear1", "wb", "the folder nowhere does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,7 +480,8 @@ TEST_F(HostFiles, PromptFileNameCopiesTheChoiceOrDismisses) {
     EXPECT_NE(host::prompt_file_name("DSNPath", filter, name, sizeof name, 2, 0, nullptr), 0);
     EXPECT_STREQ(name, "chosen.gr");  // never cut
     ASSERT_EQ(recorder_.boxes().size(), 1u);
-    EXPECT_THAT(recorder_.boxes()[0].text, HasSubstr("longer than 99 characters"));
+    EXPECT_THAT(recorder_.boxes()[0].text,
+                HasSubstr("has 100 characters, more than the 99 a file name may have"));
 }
 
 // The filter texts reach the front end as pairs.
@@ -514,8 +516,8 @@ TEST_F(HostFiles, SetOutputFileChecksBothNames) {
         {"gear1.gr", "", nullptr},
         {"gear1.gr", "out.dsn", nullptr},
         {"", (dir_ / "out").string(), nullptr},
-        {std::string(100, 'd'), "out.dsn", "longer than 99 characters"},
-        {"gear1.gr", std::string(97, 'o'), "longer than 99 characters"},  // + ".dsn"
+        {std::string(100, 'd'), "out.dsn", "has 100 characters, more than the 99"},
+        {"gear1.gr", std::string(97, 'o'), "has 101 characters, more than the 99"},  // + ".dsn"
         {"gear1.gr", missing_dir, "does not exist"},
         {missing_dir + ".gr", "", "does not exist"},
     };

@@ -1,0 +1,20 @@
+// Temporary files removed when the process is interrupted: a fixed table of names that a signal
+// handler can unlink without allocating, and the handlers for SIGINT, SIGTERM and SIGHUP.
+#pragma once
+
+namespace base {
+
+// Notes a file to be removed should the process be interrupted before it is dealt with.
+// Returns a slot for forget_on_signal, or -1 when the name cannot be noted (the table is full or
+// the name is too long); the file is then simply not removed on a signal.
+int remove_on_signal(const char* path);
+
+// Forgets a noted file (a slot of -1 is ignored).
+void forget_on_signal(int slot);
+
+// Installs the handlers: on SIGINT, SIGTERM or SIGHUP every noted file is removed, and the
+// process then ends as that signal would have ended it. A signal the process was told to ignore
+// (nohup) stays ignored. Safe to call more than once.
+void install_signal_cleanup();
+
+}  // namespace base
