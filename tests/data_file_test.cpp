@@ -67,7 +67,7 @@ class DataFile : public test_support::ModuleFixture {
 };
 
 // One line and the field it must leave behind. Fields start from the fresh module's values,
-// with both flags cleared so that a flag line shows.
+// with both flags the opposite of what a flag line must leave, so that the line shows.
 struct LineCase {
     const char* line;
     double expected;
@@ -101,14 +101,20 @@ TEST_F(DataFile, EachLineSetsItsFieldByTheKeywordAndNumberRules) {
         {"PRESSURE_ANGLE 14.5", 14.5, &R::pressure_angle},  // no newline at the end
         {"PRESSURE_ANGLE\n", 0.0, &R::pressure_angle},
         {"SHAVED\n", 1, nullptr, &R::shaved},
-        {"SHAVED 0\n", 1, nullptr, &R::shaved},  // a flag is set whatever follows
-        {"whole_gear no\n", 1, nullptr, &R::whole_gear},
+        {"SHAVED 0\n", 0, nullptr, &R::shaved},  // a number after a flag: 0 clears it
+        {"Shaved 1\n", 1, nullptr, &R::shaved},
+        {"SHAVED -2.5\n", 1, nullptr, &R::shaved},  // any other number sets it
+        {"Whole_gear 0\n", 0, nullptr, &R::whole_gear},
+        {"WHOLE_GEAR\t0.0 and more\n", 0, nullptr, &R::whole_gear},
+        {"whole_gear no\n", 1, nullptr, &R::whole_gear},  // no number: set, as a bare flag
+        {"whole_gear = 0\n", 1, nullptr, &R::whole_gear},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);
         gear::reset_module_state_for_testing();
-        GearParameters.shaved = 0;
-        GearParameters.whole_gear = 0;
+        const bool flag = c.integer == &R::shaved || c.integer == &R::whole_gear;
+        GearParameters.shaved = flag && c.expected == 0 ? 1 : 0;
+        GearParameters.whole_gear = GearParameters.shaved;
         recorded.clear();
         ASSERT_EQ(read(c.line), 0);
         if (c.real != nullptr) {
@@ -321,7 +327,7 @@ TEST_F(DataFile, WriterPutsOutTheTenLineLayoutByteForByte) {
     EXPECT_EQ(read_text(source_path("examples/gear1.gr")), default_gear_text);
 }
 
-TEST_F(DataFile, WriterLeavesOutClearedFlagsAndWritesNegativeIntegers) {
+TEST_F(DataFile, WriterSaysClearedFlagsAndWritesNegativeIntegers) {
     gear::GearParameterRecord values = GearParameters;
     values.shaved = 0;
     values.whole_gear = 1;
@@ -341,6 +347,7 @@ TEST_F(DataFile, WriterLeavesOutClearedFlagsAndWritesNegativeIntegers) {
               "Base_fillet_radius\t0.050000\n"
               "Backlash          \t-0.000000\n"
               "Pressure_angle        14.500000\n"
+              "Shaved 0\n"
               "Whole_gear\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "ignored.gr"));
 }
@@ -372,6 +379,16 @@ TEST_F(DataFile, WrittenFileReadsBackRoundedToSixDecimals) {
     EXPECT_EQ(GearParameters.shaved, 1);
     EXPECT_EQ(GearParameters.whole_gear, 1);
     EXPECT_TRUE(recorded.boxes().empty());
+
+    // An unshaved single tooth comes back as such, also after a shaved whole gear was read.
+    values.shaved = 0;
+    values.whole_gear = 0;
+    gear::write_gear_data_file(values, "round.gr", "");
+    GearParameters.shaved = 1;
+    GearParameters.whole_gear = 1;
+    ASSERT_EQ(read(read_text(dir.path() / "round.gr"), "round.gr"), 0);
+    EXPECT_EQ(GearParameters.shaved, 0);
+    EXPECT_EQ(GearParameters.whole_gear, 0);
 }
 
 TEST_F(DataFile, WithoutADataFileNameTheDesignFileNameIsUsedWithGr) {

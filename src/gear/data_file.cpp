@@ -124,8 +124,11 @@ void parse_piece(const char* piece) {
     for (const Keyword& known : keywords) {
         if (!same_keyword(keyword, known.name)) continue;
         if (known.store == Store::flag) {
-            // A flag is only ever set; whatever follows it on the line is ignored.
-            GearParameters.*known.integer = 1;
+            // A bare flag sets it; a number after it clears it when it is 0 and sets it
+            // otherwise. Whatever follows is ignored.
+            const char* end = nullptr;
+            const double value = read_number(stop, &end);
+            GearParameters.*known.integer = end != stop && value == 0.0 ? 0 : 1;
             return;
         }
         const char* end = nullptr;
@@ -149,14 +152,24 @@ void parse_piece(const char* piece) {
     host::show_error_box(message.c_str(), "Data file error");
 }
 
+std::string& read_error() {
+    static std::string* reason = new std::string;
+    return *reason;
+}
+
 }  // namespace
+
+const std::string& data_file_error() { return read_error(); }
 
 int read_gear_data_file() {
     std::FILE* stream = nullptr;
     char opened[file_name_size] = {};
+    read_error().clear();
     if (host::open_host_file(&stream, opened, GearParameters.data_file, "DSNPath", "gr", "rt", 0) !=
             0 ||
         stream == nullptr) {
+        read_error() = host::last_open_error();
+        if (read_error().empty()) read_error() = "the file could not be opened";
         return -1;
     }
 
@@ -167,9 +180,11 @@ int read_gear_data_file() {
         ++run_state.data_file_line;
         parse_piece(piece);
     }
+    const int error = errno;
     host::close_host_file(stream);
     // A file that could not be read to its end (a folder, a device error) is a failed read, not
     // a file without lines; what was read before the error stays in force.
+    if (failed) read_error() = std::strerror(error != 0 ? error : EIO);
     return failed ? -1 : 0;
 }
 
@@ -211,8 +226,10 @@ void write_gear_data_file(const GearParameterRecord& values, const char* data_na
         put(std::fprintf(stream, "Base_fillet_radius\t%f\n", values.base_fillet_radius));
         put(std::fprintf(stream, "Backlash          \t%f\n", values.backlash));
         put(std::fprintf(stream, "Pressure_angle        %f\n", values.pressure_angle));
-        if (values.shaved == 1) put(std::fprintf(stream, "Shaved\n"));
-        if (values.whole_gear == 1) put(std::fprintf(stream, "Whole_gear\n"));
+        // A set flag is the bare keyword, as always; a cleared one says 0, so that reading the
+        // file back clears it whatever the flag held before.
+        put(std::fprintf(stream, values.shaved != 0 ? "Shaved\n" : "Shaved 0\n"));
+        put(std::fprintf(stream, values.whole_gear != 0 ? "Whole_gear\n" : "Whole_gear 0\n"));
     }
 
     if (error != 0) {
