@@ -24,8 +24,13 @@ bool find_file_to_read(const std::string& name, const char* path_key, std::strin
     }
     // What was passed over, for the message when nothing usable is found.
     std::string passed_over;
+    std::string missing_folders;  // folders of the path that are not there, for the message
     int first_error = 0;
     for (const std::string& dir : path_directories(path_key)) {
+        if (!is_directory(dir)) {
+            missing_folders += (missing_folders.empty() ? "" : ", ") + dir;
+            continue;
+        }
         const std::string candidate = join_directory(dir, name);
         struct stat info {};
         int error = 0;
@@ -53,6 +58,7 @@ bool find_file_to_read(const std::string& name, const char* path_key, std::strin
     }
     if (first_error == 0) {
         reason = std::strerror(ENOENT);
+        if (!missing_folders.empty()) reason += " (no folder " + missing_folders + ")";
         errno = ENOENT;
     } else {
         reason = passed_over;
