@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and the optional tools need. Safe to run
 # again: packages already present are left alone. Set COGMAKER_SKIP_DEPS=1 to skip.
+# `install-deps.sh --list` prints the packages, one a line, and installs nothing.
 set -euo pipefail
 
-[[ "${COGMAKER_SKIP_DEPS:-0}" == 1 ]] && exit 0
+[[ "${COGMAKER_SKIP_DEPS:-0}" == 1 && "${1:-}" != --list ]] && exit 0
 
 packages=(
   # build and test
@@ -12,6 +13,11 @@ packages=(
   # the real dialog window, the design-file pictures, and the tools the tests use to check them
   libfltk1.3-dev libcairo2-dev xvfb xdotool x11-apps imagemagick librsvg2-bin python3-ezdxf
 )
+
+if [[ "${1:-}" == --list ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do
