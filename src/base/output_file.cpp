@@ -113,16 +113,21 @@ int OutputFile::open(const std::string& name) {
                           "." + base_of(target_) + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    // mkstemp creates the file exclusively: a name already there, a link included, is never
-    // opened, and two writers of one target never share a temporary file.
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    int fd = -1;
+    {
+        // No interrupting signal between the creation of the file and its noting.
+        const HoldCleanupSignals hold;
+        // mkstemp creates the file exclusively: a name already there, a link included, is never
+        // opened, and two writers of one target never share a temporary file.
+        fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+        if (fd >= 0) signal_slot_ = remove_on_signal(buffer.data());
+    }
     if (fd < 0) {
         const int make_error = errno;
         return fail(make_error, "cannot create a temporary file in the folder " + dir + ": " +
                                     std::strerror(make_error));
     }
     temporary_ = buffer.data();
-    signal_slot_ = remove_on_signal(temporary_.c_str());
     // The new file gets the permissions of the file it replaces, else those of a plain new file.
     const mode_t mode = exists ? (info.st_mode & 07777) : new_file_permissions();
     if (::fchmod(fd, mode) != 0) {

@@ -57,6 +57,15 @@ void forget_on_signal(int slot) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+HoldCleanupSignals::HoldCleanupSignals() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (const int signal_number : cleanup_signals) ::sigaddset(&held, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+HoldCleanupSignals::~HoldCleanupSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 void install_signal_cleanup() {
     for (const int signal_number : cleanup_signals) {
         struct sigaction previous {};

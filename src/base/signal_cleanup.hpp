@@ -2,6 +2,8 @@
 // handler can unlink without allocating, and the handlers for SIGINT, SIGTERM and SIGHUP.
 #pragma once
 
+#include <signal.h>
+
 namespace base {
 
 // Notes a file to be removed should the process be interrupted before it is dealt with.
@@ -11,6 +13,20 @@ int remove_on_signal(const char* path);
 
 // Forgets a noted file (a slot of -1 is ignored).
 void forget_on_signal(int slot);
+
+// Holds the interrupting signals back for its lifetime, so that a file can be created and noted
+// with no moment in between at which a signal would leave it behind. A signal that arrives
+// meanwhile is delivered when the object goes.
+class HoldCleanupSignals {
+  public:
+    HoldCleanupSignals();
+    ~HoldCleanupSignals();
+    HoldCleanupSignals(const HoldCleanupSignals&) = delete;
+    HoldCleanupSignals& operator=(const HoldCleanupSignals&) = delete;
+
+  private:
+    sigset_t previous_;
+};
 
 // Installs the handlers: on SIGINT, SIGTERM or SIGHUP every noted file is removed, and the
 // process then ends as that signal would have ended it. A signal the process was told to ignore
