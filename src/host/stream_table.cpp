@@ -98,13 +98,26 @@ void note_file_read(std::FILE* stream, const std::string& name) {
     table().read.push_back({info.st_dev, info.st_ino, name});
 }
 
+// Whether `path` is there and is neither a plain file nor a folder: a device, a pipe.
+bool names_device(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 int open_file(std::FILE** stream, char name_out[100], const std::string& name, const char* path_key,
               const char* default_extension, const char* mode, int flags, bool injected_failure) {
     if (mode == nullptr || *mode == '\0') return fail("no open mode given", EINVAL);
     if (name.find_first_not_of(" \t") == std::string::npos) {
         return fail("no file name given", ENOENT);
     }
-    const std::string completed = detail::complete_name(name, default_extension, flags);
+    const bool writing = mode[0] == 'w';
+    std::string completed = detail::complete_name(name, default_extension, flags);
+    // The user's own name of a device or pipe (/dev/null) is written as it stands: completed,
+    // it would make a plain file beside the device.
+    if (writing && flags == 0 && completed != name &&
+        names_device(detail::file_to_write(name, path_key))) {
+        completed = name;
+    }
     if (name_out != nullptr) {
         const std::size_t n = std::min(completed.size(), max_name_length);
         std::memcpy(name_out, completed.data(), n);
@@ -118,7 +131,6 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
     }
     if (injected_failure) return fail_errno(EACCES);
 
-    const bool writing = mode[0] == 'w';
     const std::string open_mode = stdio_mode(mode);
     OpenFile file;
     if (writing) {

@@ -9,7 +9,8 @@ namespace host {
 
 // Opens a file along DSNPath and returns 0 with *stream open, or non-zero with *stream null.
 //  - flags 0: `name` is the user's name for this very file; the default extension is added only
-//    when the name has none.
+//    when the name has none, and not to the name of a device or pipe that is there (/dev/null)
+//    when writing.
 //  - flags 3: `name` is derived from another file's name (or is a fixed name); its extension is
 //    replaced by the default one, so a design file named after "gear1.gr" is "gear1.dsn".
 //  - A name without a directory part is looked up along DSNPath: for reading the first directory
