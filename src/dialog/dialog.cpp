@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "geometry/assert.hpp"
+#include "base/assert.hpp"
 #include "host/host.hpp"
 
 namespace dialog {

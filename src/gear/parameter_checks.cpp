@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/c_locale.hpp"
 #include "gear/records.hpp"
-#include "host/c_locale.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -59,10 +59,10 @@ int check_gear_parameters() {
     for (const RealRange& range : real_ranges) {
         const double value = values.*range.field;
         if (value >= range.minimum && value <= range.maximum) continue;  // NaN fails
-        refuse(std::string(range.label) + " is " + host::format_c("%.15g", value) +
+        refuse(std::string(range.label) + " is " + base::format_c("%.15g", value) +
                ". Please enter a number between " +
-               host::format_c("%-*.*f", range_digits, range_digits, range.minimum) + " and " +
-               host::format_c("%-*.*f", range_digits, range_digits, range.maximum) + ".");
+               base::format_c("%-*.*f", range_digits, range_digits, range.minimum) + " and " +
+               base::format_c("%-*.*f", range_digits, range_digits, range.maximum) + ".");
         return -1;
     }
     // A pitch equal to the tolerance passes; one that is not a number does not.

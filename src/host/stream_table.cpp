@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_name.hpp"
 #include "base/signal_cleanup.hpp"
 #include "host/fault_injection.hpp"
 #include "host/file_lookup.hpp"
@@ -24,7 +25,7 @@
 namespace host {
 namespace {
 
-constexpr std::size_t max_name_length = 99;
+constexpr std::size_t max_name_length = base::max_file_name_length;
 
 struct OpenFile {
     std::FILE* stream = nullptr;
