@@ -152,8 +152,8 @@ void parse_piece(const char* piece) {
 }
 
 std::string& read_error() {
-    static std::string* reason = new std::string;
-    return *reason;
+    static std::string reason;
+    return reason;
 }
 
 }  // namespace
