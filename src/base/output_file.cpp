@@ -29,6 +29,13 @@ std::string base_of(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// `name` in the folder of `beside`: relative when `beside` has no folder part.
+std::string in_folder_of(const std::string& beside, const std::string& name) {
+    const auto slash = beside.rfind('/');
+    if (slash == std::string::npos) return name;
+    return beside.substr(0, slash + 1) + name;
+}
+
 // The permissions a plain new file gets: 0666 less the umask.
 mode_t new_file_permissions() {
     const mode_t mask = ::umask(022);
@@ -59,13 +66,7 @@ bool follow_links(const std::string& name, std::string& followed, int& error) {
             return false;
         }
         const std::string link(text.data(), static_cast<std::size_t>(length));
-        if (!link.empty() && link[0] == '/') {
-            followed = link;
-        } else {
-            const std::string dir = directory_of(followed);
-            followed =
-                (dir == "." && followed.find('/') == std::string::npos ? "" : dir + "/") + link;
-        }
+        followed = !link.empty() && link[0] == '/' ? link : in_folder_of(followed, link);
     }
     error = ELOOP;
     return false;
@@ -109,8 +110,7 @@ int OutputFile::open(const std::string& name) {
     }
     if (!S_ISDIR(dir_info.st_mode)) return fail(ENOTDIR, dir + " is not a folder");
 
-    std::string pattern = (dir == "." && target_.find('/') == std::string::npos ? "" : dir + "/") +
-                          "." + base_of(target_) + ".XXXXXX";
+    const std::string pattern = in_folder_of(target_, "." + base_of(target_) + ".XXXXXX");
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     int fd = -1;
