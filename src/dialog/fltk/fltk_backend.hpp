@@ -26,6 +26,15 @@ struct PixelRect {
 };
 PixelRect to_pixels(const Rect& rect);
 
+// A message box of our own: the text wrapped to at most about 60 % of the screen's width (a
+// word longer than a line is cut), scrolling when it is taller than most of the screen, an icon
+// for the kind, and one OK button that Enter and Esc press too. Returns when it is closed.
+void show_message_window(host::BoxKind kind, const std::string& caption, const std::string& text);
+
+// Breaks a text into lines no wider than `width` pixels in the font set for drawing: at blanks,
+// and inside a word that alone is wider than a line.
+std::vector<std::string> wrap_text(const std::string& text, double width);
+
 class CFltkBackend : public Backend {
   public:
     CFltkBackend();
