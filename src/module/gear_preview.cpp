@@ -128,33 +128,62 @@ dialog::PicturePath circle(double radius, dialog::Colour colour) {
     return path;
 }
 
-// The tooth's thickness on the pitch circle, measured on the outline: the arc between the two
-// places nearest the tooth's centre line (+y) where the outline crosses the pitch circle.
-std::optional<double> thickness_on_pitch_circle(const std::vector<dialog::PicturePath>& outline,
+// Where a path crosses the circle of radius `radius`: the polar angles of the crossings.
+std::vector<double> crossings(const std::vector<dialog::PicturePoint>& points, double radius) {
+    std::vector<double> angles;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const dialog::PicturePoint a = points[i - 1], b = points[i];
+        const double ra = std::hypot(a.x, a.y) - radius;
+        const double rb = std::hypot(b.x, b.y) - radius;
+        if (ra * rb > 0.0 || ra == rb) continue;
+        const double t = ra / (ra - rb);
+        angles.push_back(std::atan2(a.y + t * (b.y - a.y), a.x + t * (b.x - a.x)));
+    }
+    return angles;
+}
+
+std::vector<dialog::PicturePoint> points_of(const dsn::Record& record, double chord) {
+    std::vector<dialog::PicturePoint> points;
+    for (const dsn::Point& p : dsn::sample_curve(record, chord)) points.push_back({p.x, p.y});
+    return points;
+}
+
+// The tooth's thickness on the pitch circle, measured on the written outline: the arc between
+// the two places nearest the tooth's centre line (+y) where the outline crosses the pitch
+// circle. The drawn paths find the two curves that cross there; those two are then sampled
+// finely (chords of a billionth of the radius), so the figure is true to six digits.
+std::optional<double> thickness_on_pitch_circle(const dsn::Drawing& drawing,
+                                                const std::vector<std::size_t>& records,
+                                                const std::vector<dialog::PicturePath>& outline,
                                                 double pitch_radius) {
-    double left = 0.0, right = 0.0;
-    bool have_left = false, have_right = false;
     const double centre = std::numbers::pi / 2.0;
-    for (const dialog::PicturePath& path : outline) {
-        for (std::size_t i = 1; i < path.points.size(); ++i) {
-            const dialog::PicturePoint a = path.points[i - 1], b = path.points[i];
-            const double ra = std::hypot(a.x, a.y) - pitch_radius;
-            const double rb = std::hypot(b.x, b.y) - pitch_radius;
-            if (ra * rb > 0.0 || ra == rb) continue;
-            const double t = ra / (ra - rb);
-            const double angle = std::atan2(a.y + t * (b.y - a.y), a.x + t * (b.x - a.x));
-            if (angle >= centre && (!have_left || angle < left)) {
+    std::optional<std::size_t> left_record, right_record;
+    double left = 0.0, right = 0.0;
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+        for (const double angle : crossings(outline[k].points, pitch_radius)) {
+            if (angle >= centre && (!left_record || angle < left)) {
                 left = angle;
-                have_left = true;
+                left_record = records[k];
             }
-            if (angle < centre && (!have_right || angle > right)) {
+            if (angle < centre && (!right_record || angle > right)) {
                 right = angle;
-                have_right = true;
+                right_record = records[k];
             }
         }
     }
-    if (!have_left || !have_right) return std::nullopt;
-    return pitch_radius * (left - right);
+    if (!left_record || !right_record) return std::nullopt;
+    const double fine = pitch_radius * 1e-9;
+    auto nearest = [&](std::size_t record, double coarse) {
+        double best = coarse;
+        bool found = false;
+        for (const double angle :
+             crossings(points_of(drawing.records[record], fine), pitch_radius)) {
+            if (!found || std::abs(angle - coarse) < std::abs(best - coarse)) best = angle;
+            found = true;
+        }
+        return best;
+    };
+    return pitch_radius * (nearest(*left_record, left) - nearest(*right_record, right));
 }
 
 constexpr dialog::Colour outline_colour{0, 0, 0};
@@ -247,8 +276,11 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
     double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
     bool first = true;
     std::vector<dialog::PicturePath> outline;
-    for (const dsn::Record& record : drawing.records) {
+    std::vector<std::size_t> outline_records;  // the record each path was drawn from
+    for (std::size_t index = 0; index < drawing.records.size(); ++index) {
+        const dsn::Record& record = drawing.records[index];
         if (!dsn::is_curve(record)) continue;
+        outline_records.push_back(index);
         dialog::PicturePath path;
         path.colour = outline_colour;
         for (const dsn::Point& p : dsn::sample_curve(record, chord)) {
@@ -280,7 +312,8 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
     picture.paths.push_back(circle(tooth.pitch_radius, pitch_colour));
     picture.paths.push_back(circle(tooth.base_radius, base_colour));
     picture.paths.push_back(circle(root_radius, root_colour));
-    const std::optional<double> thickness = thickness_on_pitch_circle(outline, tooth.pitch_radius);
+    const std::optional<double> thickness =
+        thickness_on_pitch_circle(drawing, outline_records, outline, tooth.pitch_radius);
     for (dialog::PicturePath& path : outline) picture.paths.push_back(std::move(path));
 
     std::string figures = "Outside dia. " + figure(2.0 * tooth.outside_radius) + "   Root dia. " +
