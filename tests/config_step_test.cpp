@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gear/abort.hpp"
-#include "gear/config_values.hpp"
-#include "gear/configuration.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
 #include "support.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "geometry/assert.hpp"
+#include "base/assert.hpp"
 #include "host/host.hpp"
 
 namespace dialog {

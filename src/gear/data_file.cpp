@@ -3,8 +3,6 @@
 // the writer puts out the ten-line layout that the reader reads back.
 #include "gear/data_file.hpp"
 
-#include <locale.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/c_locale.hpp"
+#include "base/c_locale.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -26,17 +24,9 @@ namespace {
 constexpr int piece_size = 130;
 
 // Numbers are read and written with a '.' whatever locale the host process runs in.
-using host::c_locale;
-using host::CLocaleScope;
-
 double read_number(const char* text, const char** end) {
     char* stop = nullptr;
-    double value = 0.0;
-    if (c_locale() != nullptr) {
-        value = strtod_l(text, &stop, c_locale());
-    } else {
-        value = std::strtod(text, &stop);
-    }
+    const double value = base::strtod_c(text, &stop);
     *end = stop;
     return value;
 }
@@ -61,24 +51,33 @@ bool same_keyword(std::string_view read, std::string_view keyword) {
 
 enum class Store { integer, real, flag };
 
+// One table for the reader and the writer: the reader compares the keyword of a line with
+// `name` regardless of case; the writer puts out one line per entry in this order, `label`
+// followed by the value (integers with %d, reals with %f), and a flag's label alone when the
+// flag is 1.
 struct Keyword {
     std::string_view name;  // upper case
     Store store;
     std::int32_t GearParameterRecord::*integer;
     double GearParameterRecord::*real;
+    const char* label;  // as written, with the blanks that align the values
 };
 
 constexpr Keyword keywords[] = {
-    {"COLOR", Store::integer, &GearParameterRecord::color, nullptr},
-    {"LAYER", Store::integer, &GearParameterRecord::layer, nullptr},
-    {"NUM_TEETH", Store::integer, &GearParameterRecord::num_teeth, nullptr},
-    {"DIAMETRAL_PITCH", Store::real, nullptr, &GearParameterRecord::diametral_pitch},
-    {"FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::fillet_radius},
-    {"BASE_FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::base_fillet_radius},
-    {"BACKLASH", Store::real, nullptr, &GearParameterRecord::backlash},
-    {"PRESSURE_ANGLE", Store::real, nullptr, &GearParameterRecord::pressure_angle},
-    {"SHAVED", Store::flag, &GearParameterRecord::shaved, nullptr},
-    {"WHOLE_GEAR", Store::flag, &GearParameterRecord::whole_gear, nullptr},
+    {"COLOR", Store::integer, &GearParameterRecord::color, nullptr, "Color             \t"},
+    {"LAYER", Store::integer, &GearParameterRecord::layer, nullptr, "Layer             \t"},
+    {"NUM_TEETH", Store::integer, &GearParameterRecord::num_teeth, nullptr, "Num_teeth         \t"},
+    {"DIAMETRAL_PITCH", Store::real, nullptr, &GearParameterRecord::diametral_pitch,
+     "Diametral_pitch   \t"},
+    {"FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::fillet_radius,
+     "Fillet_radius     \t"},
+    {"BASE_FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::base_fillet_radius,
+     "Base_fillet_radius\t"},
+    {"BACKLASH", Store::real, nullptr, &GearParameterRecord::backlash, "Backlash          \t"},
+    {"PRESSURE_ANGLE", Store::real, nullptr, &GearParameterRecord::pressure_angle,
+     "Pressure_angle        "},
+    {"SHAVED", Store::flag, &GearParameterRecord::shaved, nullptr, "Shaved"},
+    {"WHOLE_GEAR", Store::flag, &GearParameterRecord::whole_gear, nullptr, "Whole_gear"},
 };
 
 // Reads the next piece of a line: at most piece_size characters, up to and including a newline.
@@ -249,21 +248,25 @@ void write_gear_data_file(const GearParameterRecord& values, const char* data_na
 
     int error = 0;
     {
-        const CLocaleScope c_numbers;
+        const base::CLocaleScope c_numbers;
         auto put = [&](int written) {
             if (written < 0 && error == 0) error = errno != 0 ? errno : EIO;
         };
         errno = 0;
-        put(std::fprintf(stream, "Color             \t%d\n", static_cast<int>(values.color)));
-        put(std::fprintf(stream, "Layer             \t%d\n", static_cast<int>(values.layer)));
-        put(std::fprintf(stream, "Num_teeth         \t%d\n", static_cast<int>(values.num_teeth)));
-        put(std::fprintf(stream, "Diametral_pitch   \t%f\n", values.diametral_pitch));
-        put(std::fprintf(stream, "Fillet_radius     \t%f\n", values.fillet_radius));
-        put(std::fprintf(stream, "Base_fillet_radius\t%f\n", values.base_fillet_radius));
-        put(std::fprintf(stream, "Backlash          \t%f\n", values.backlash));
-        put(std::fprintf(stream, "Pressure_angle        %f\n", values.pressure_angle));
-        if (values.shaved == 1) put(std::fprintf(stream, "Shaved\n"));
-        if (values.whole_gear == 1) put(std::fprintf(stream, "Whole_gear\n"));
+        for (const Keyword& known : keywords) {
+            switch (known.store) {
+                case Store::integer:
+                    put(std::fprintf(stream, "%s%d\n", known.label,
+                                     static_cast<int>(values.*known.integer)));
+                    break;
+                case Store::real:
+                    put(std::fprintf(stream, "%s%f\n", known.label, values.*known.real));
+                    break;
+                case Store::flag:
+                    if (values.*known.integer == 1) put(std::fprintf(stream, "%s\n", known.label));
+                    break;
+            }
+        }
     }
 
     if (error != 0) {

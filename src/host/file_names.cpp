@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_name.hpp"
 #include "host/front_end.hpp"
 #include "host/host.hpp"
 #include "host/paths.hpp"
@@ -10,7 +11,7 @@
 namespace host {
 namespace {
 
-constexpr std::size_t max_name_length = 99;
+constexpr std::size_t max_name_length = base::max_file_name_length;
 
 // The directory a name is written to: its own directory part, else the first of the path.
 std::string write_directory(const std::string& name, const char* path_key) {

@@ -1,7 +1,7 @@
 // The pluggable front ends of the host services: where message-window lines, boxes, the
 // end-of-run report and file-name prompts go. The console front end writes message lines, the
-// banner and the end-of-run report to stdout and boxes to stderr; the recording front end keeps
-// every event in order for tests; a GUI front end shows real windows.
+// banner and boxes to stderr and only the end-of-run report to stdout; the recording front end
+// keeps every event in order for tests; a GUI front end shows real windows.
 #pragma once
 
 #include <deque>

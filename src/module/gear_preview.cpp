@@ -17,10 +17,11 @@
 #include "dsn/curves.hpp"
 #include "dsn/reader.hpp"
 #include "gear/abort.hpp"
-#include "gear/configuration.hpp"
-#include "gear/flank.hpp"
-#include "gear/involute.hpp"
-#include "gear/tooth.hpp"
+#include "gear/config/config_scanner.hpp"
+#include "gear/config/configuration.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_state.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/front_end.hpp"
 #include "host/host.hpp"
 
@@ -28,7 +29,8 @@ namespace gear {
 
 namespace {
 
-// Every module-wide value the run's stages write, saved when made and put back when destroyed.
+// Every module-wide value the run's stages write (see gear/module_state.hpp), saved when made
+// and put back when destroyed.
 class SavedModuleState {
   public:
     SavedModuleState()
@@ -42,7 +44,9 @@ class SavedModuleState {
           roll_step_(roll_step),
           roll_end_(roll_end),
           segment_fit_(segment_fit),
-          carried_length_(carried_length) {}
+          carried_length_(carried_length),
+          scan_text_(scan_text),
+          scan_pos_(scan_pos) {}
     ~SavedModuleState() {
         GearParameters = parameters_;
         run_state = run_;
@@ -55,6 +59,8 @@ class SavedModuleState {
         roll_end = roll_end_;
         segment_fit = segment_fit_;
         carried_length = carried_length_;
+        scan_text = scan_text_;
+        scan_pos = scan_pos_;
     }
     SavedModuleState(const SavedModuleState&) = delete;
     SavedModuleState& operator=(const SavedModuleState&) = delete;
@@ -67,6 +73,8 @@ class SavedModuleState {
     double base_angle_, tip_angle_, involute_origin_, roll_step_, roll_end_;
     segment_fit_record segment_fit_;
     double carried_length_;
+    char* scan_text_;
+    int scan_pos_;
 };
 
 // A stream in memory that the gear is written to, and its bytes once closed.

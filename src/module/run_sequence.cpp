@@ -9,10 +9,11 @@
 #include <string>
 
 #include "gear/abort.hpp"
-#include "gear/configuration.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/data_file.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "module/options.hpp"
