@@ -538,7 +538,10 @@ TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
     else
         ::unsetenv("HOME");
     EXPECT_EQ(result, gear::dialog_cancelled);
-    EXPECT_TRUE(test_support::fs::is_empty(home.path()));
+    std::string written;
+    for (const auto& entry : test_support::fs::recursive_directory_iterator(home.path()))
+        written += entry.path().string() + " ";
+    EXPECT_EQ(written, "");
 }
 
 }  // namespace

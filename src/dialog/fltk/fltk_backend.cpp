@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,29 @@ class CPicturePane : public Fl_Widget {
 
 }  // namespace
 
+void away_from_home(const std::function<void()>& action) {
+    const char* home = std::getenv("HOME");
+    const std::string saved = home != nullptr ? home : "";
+    ::setenv("HOME", "/dev/null", 1);
+    action();
+    if (home != nullptr)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
+void keep_preferences_out_of_home() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // The toolkit reads its options from a preferences file under the home folder the first
+    // time one is asked for, and writes the file back; asked here first, it finds none and
+    // writes none.
+    away_from_home([] { Fl::option(Fl::OPTION_ARROW_FOCUS); });
+}
+
 bool display_available() {
+    keep_preferences_out_of_home();
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return false;
     // FLTK ends the process when it cannot open the display, so ask the server first.

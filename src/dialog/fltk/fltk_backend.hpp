@@ -4,6 +4,7 @@
 // dialog runs. No FLTK header is needed to use it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ namespace dialog::fltk {
 
 // Whether there is a display to show windows on: DISPLAY is set and the X server answers.
 bool display_available();
+
+// The toolkit keeps its options and the file chooser's favourites in preference files under the
+// home folder, named from HOME when first used. `action` runs with HOME set to a path under
+// which nothing can be created, so that what it names there is never written (nor warned
+// about); keep_preferences_out_of_home does so once for the toolkit's options.
+void away_from_home(const std::function<void()>& action);
+void keep_preferences_out_of_home();
 
 // Dialog units to pixels, for the dialog font's base units of 6 by 13 pixels (an 8-point sans
 // serif font on a 96-dpi screen): x and width times 6/4, y and height times 13/8.

@@ -196,19 +196,14 @@ std::optional<std::string> CFltkFrontEnd::prompt_file(const host::FilePrompt& pr
     if (directory.empty()) directory.assign(1, '.');
 
     // The chooser keeps its favourites and settings in a preferences file under the home
-    // folder, named when the first chooser is made. It is named under a path that can never be
-    // created, so that choosing a file writes nothing anywhere (nor warns when it cannot).
+    // folder, named when the first chooser is made: it is made away from home.
     static Fl_File_Chooser* chooser = nullptr;
     if (chooser == nullptr) {
-        const char* home = std::getenv("HOME");
-        const std::string saved = home != nullptr ? home : "";
-        ::setenv("HOME", "/dev/null", 1);
-        chooser =
-            new Fl_File_Chooser(directory.c_str(), filter.c_str(), Fl_File_Chooser::SINGLE, "");
-        if (home != nullptr)
-            ::setenv("HOME", saved.c_str(), 1);
-        else
-            ::unsetenv("HOME");
+        keep_preferences_out_of_home();
+        away_from_home([&] {
+            chooser =
+                new Fl_File_Chooser(directory.c_str(), filter.c_str(), Fl_File_Chooser::SINGLE, "");
+        });
         chooser->preview(0);
     }
     chooser->type(prompt.mode == 1 ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::CREATE);
