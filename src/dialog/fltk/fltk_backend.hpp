@@ -36,8 +36,10 @@ PixelRect to_pixels(const Rect& rect);
 
 // A message box of our own: the text wrapped to at most about 60 % of the screen's width (a
 // word longer than a line is cut), scrolling when it is taller than most of the screen, an icon
-// for the kind, and one OK button that Enter and Esc press too. Returns when it is closed.
-void show_message_window(host::BoxKind kind, const std::string& caption, const std::string& text);
+// for the kind, and the buttons (the first is the default, which Enter presses). Returns the
+// index of the button pressed once it is closed, -1 for Esc and the close box.
+int show_message_window(host::BoxKind kind, const std::string& caption, const std::string& text,
+                        const std::vector<std::string>& buttons);
 
 // Breaks a text into lines no wider than `width` pixels in the font set for drawing: at blanks,
 // and inside a word that alone is wider than a line.

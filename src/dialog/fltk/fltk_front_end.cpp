@@ -8,7 +8,6 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Scroll.H>
-#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <unistd.h>
 
@@ -121,11 +120,29 @@ class CTextLines : public Fl_Widget {
     std::vector<std::string> lines_;
 };
 
-void close_box(Fl_Widget* /*widget*/, void* data) { static_cast<Fl_Window*>(data)->hide(); }
+// The answer of a box: which button closed it, -1 for Esc or the close box.
+struct Answer {
+    Fl_Window* window = nullptr;
+    int chosen = -1;
+};
+
+struct ButtonAnswer {
+    Answer* answer;
+    int index;
+};
+
+void on_button(Fl_Widget* /*widget*/, void* data) {
+    auto* button = static_cast<ButtonAnswer*>(data);
+    button->answer->chosen = button->index;
+    button->answer->window->hide();
+}
+
+void on_close(Fl_Widget* /*widget*/, void* data) { static_cast<Answer*>(data)->window->hide(); }
 
 }  // namespace
 
-void show_message_window(host::BoxKind kind, const std::string& caption, const std::string& text) {
+int show_message_window(host::BoxKind kind, const std::string& caption, const std::string& text,
+                        const std::vector<std::string>& buttons) {
     fl_open_display();
     int screen_x = 0, screen_y = 0, screen_w = 0, screen_h = 0;
     Fl::screen_work_area(screen_x, screen_y, screen_w, screen_h);
@@ -142,18 +159,21 @@ void show_message_window(host::BoxKind kind, const std::string& caption, const s
     const int shown_text_h = scrolls ? max_text_height : std::max(text_h, icon_size);
     const int scrollbar = scrolls ? Fl::scrollbar_size() : 0;
 
-    const int w = std::max(icon_size + 3 * margin + text_w + scrollbar, button_width + 2 * margin);
+    const int button_count = std::max<int>(1, int(buttons.size()));
+    const int buttons_w = button_count * button_width + (button_count - 1) * margin;
+    const int w = std::max(icon_size + 3 * margin + text_w + scrollbar, buttons_w + 2 * margin);
     const int h = margin + shown_text_h + margin + button_height + margin;
     Fl_Double_Window window(w, h, caption.c_str());
     window.color(FL_BACKGROUND_COLOR);
 
     // The icon: an exclamation mark for errors and refusals, an "i" for information.
-    Fl_Box icon(margin, margin, icon_size, icon_size, kind == host::BoxKind::info ? "i" : "!");
-    icon.box(FL_THIN_UP_BOX);
-    icon.labelfont(FL_TIMES_BOLD);
-    icon.labelsize(34);
-    icon.color(FL_WHITE);
-    icon.labelcolor(kind == host::BoxKind::info ? FL_BLUE : FL_RED);
+    auto* icon =
+        new Fl_Box(margin, margin, icon_size, icon_size, kind == host::BoxKind::info ? "i" : "!");
+    icon->box(FL_THIN_UP_BOX);
+    icon->labelfont(FL_TIMES_BOLD);
+    icon->labelsize(34);
+    icon->color(FL_WHITE);
+    icon->labelcolor(kind == host::BoxKind::info ? FL_BLUE : FL_RED);
 
     const int text_x = 2 * margin + icon_size;
     if (scrolls) {
@@ -164,22 +184,36 @@ void show_message_window(host::BoxKind kind, const std::string& caption, const s
     } else {
         new CTextLines(text_x, margin, text_w, text_h, lines);
     }
-    auto* ok = new Fl_Return_Button(w - margin - button_width, h - margin - button_height,
-                                    button_width, button_height, "OK");
-    ok->callback(&close_box, &window);
-    window.callback(&close_box, &window);  // Esc and the close box
+    // The buttons, right-aligned; the first is the default, which Enter presses.
+    Answer answer{&window, -1};
+    std::vector<ButtonAnswer> answers(std::size_t(button_count), ButtonAnswer{&answer, 0});
+    Fl_Button* first = nullptr;
+    int button_x = w - margin - buttons_w;
+    for (int i = 0; i < button_count; ++i) {
+        const char* label = buttons.empty() ? "OK" : buttons[std::size_t(i)].c_str();
+        const int button_y = h - margin - button_height;
+        Fl_Button* button =
+            i == 0 ? new Fl_Return_Button(button_x, button_y, button_width, button_height, label)
+                   : new Fl_Button(button_x, button_y, button_width, button_height, label);
+        answers[std::size_t(i)].index = i;
+        button->callback(&on_button, &answers[std::size_t(i)]);
+        if (first == nullptr) first = button;
+        button_x += button_width + margin;
+    }
+    window.callback(&on_close, &answer);  // Esc and the close box
     window.end();
     window.set_modal();
     // Over the middle of the screen, and never past its edges.
     window.position(screen_x + std::max(0, (screen_w - w) / 2),
                     screen_y + std::max(0, (screen_h - h) / 3));
     window.show();
-    ok->take_focus();
+    first->take_focus();
     while (window.shown()) Fl::wait();
+    return answer.chosen;
 }
 
 void CFltkFrontEnd::box(host::BoxKind kind, const std::string& caption, const std::string& text) {
-    show_message_window(kind, caption, text);
+    show_message_window(kind, caption, text, {"OK"});
 }
 
 std::optional<std::string> CFltkFrontEnd::prompt_file(const host::FilePrompt& prompt) {
@@ -217,8 +251,8 @@ std::optional<std::string> CFltkFrontEnd::prompt_file(const host::FilePrompt& pr
     std::string name = chooser->value();
     if (prompt.mode != 1 && ::access(name.c_str(), F_OK) == 0) {
         const std::string question = "The file " + name + " exists already. Replace it?";
-        fl_message_title("Save As");
-        if (fl_choice("%s", "Cancel", "Replace", nullptr, question.c_str()) != 1)
+        if (show_message_window(host::BoxKind::error, "Save As", question, {"Cancel", "Replace"}) !=
+            1)
             return std::nullopt;
     }
     const std::string prefix = directory.back() == '/' ? directory : directory + "/";
