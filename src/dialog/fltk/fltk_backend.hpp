@@ -62,7 +62,7 @@ class CFltkBackend : public Backend {
     std::vector<CWindow*> open_;
 };
 
-// Shows boxes with fl_alert or fl_message and file prompts with the file chooser; message-window
+// Shows boxes in show_message_window and file prompts in the file chooser; message-window
 // lines, the banner, the end-of-run report, host-window and file-open events go on to `previous`.
 class CFltkFrontEnd : public host::FrontEnd {
   public:
