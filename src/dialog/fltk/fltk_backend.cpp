@@ -235,7 +235,10 @@ CFltkBackend::CWindow::CWindow(CDialog& dialog, const CWindow* parent) : dialog_
     const std::optional<Rect> pane = dialog.PicturePane();
     if (pane) {
         const PixelRect p = to_pixels(*pane);
-        frame.width = std::max(frame.width, p.x + p.width + p.x - to_pixels(tmpl.rect).width);
+        // As far beyond the pane as the pane stands off the template's frame, and as far below
+        // it as it stands below the top.
+        const int gap = std::max(0, p.x - frame.width);
+        frame.width = std::max(frame.width, p.x + p.width + gap);
         frame.height = std::max(frame.height, p.y + p.height + p.y);
     }
     window_ = new Fl_Double_Window(frame.width, frame.height, tmpl.title.c_str());
