@@ -213,7 +213,8 @@ TEST_F(DataFile, IntegerThatDoesNotFitLeavesItsFieldAndSaysSo) {
                                                 "Value 'inf' of 'NUM_TEETH" + tail + "3\n",
                                                 "Value '2147483648' of 'LAYER" + tail + "4\n",
                                                 "Value '-2147483649' of 'LAYER" + tail + "5\n",
-                                                "Value '1e400' of 'layer" + tail + "6\n",
+                                                "1 more line of test.gr was not understood and "
+                                                "passed over; they are not shown one by one.\n",
                                             }));
 }
 
@@ -242,15 +243,34 @@ TEST_F(DataFile, LongLinesAreReadAsPiecesOf130CharactersEachWithItsOwnNumber) {
                                         "Unknown line type 'Fourth' at line no. 7\n"}));
 }
 
-TEST_F(DataFile, LongKeywordIsShownInFull) {
+TEST_F(DataFile, LongKeywordIsShownInFullOncePerLineOfTheFile) {
     const std::string word(300, 'K');
-    ASSERT_EQ(read(word + "\n"), 0);
-    // 300 letters make three pieces: 130, 130, and 40 with the newline.
+    ASSERT_EQ(read(word + "\n" + word), 0);
+    // 300 letters make three pieces, 130, 130, and 40 with the newline, each counted; the line
+    // of the file gets one box, with the first piece's keyword in full.
     EXPECT_EQ(box_texts("Data file error"),
               (std::vector<std::string>{
                   "Unknown line type '" + std::string(130, 'K') + "' at line no. 1\n",
-                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 2\n",
-                  "Unknown line type '" + std::string(40, 'K') + "' at line no. 3\n"}));
+                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 4\n"}));
+    EXPECT_EQ(gear::run_state.data_file_line, 6);
+}
+
+TEST_F(DataFile, ManyBadLinesShowFiveBoxesAndACountOfTheRest) {
+    // Twelve lines not understood, one of them a line of 10000 letters; the values around them
+    // are still read.
+    std::string file = "NUM_TEETH 31\n";
+    for (int i = 1; i <= 10; ++i) file += "Bad" + std::to_string(i) + "\n";
+    file += std::string(10000, 'x') + "\nLAYER 1e300\nLAYER 7\n";
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(GearParameters.num_teeth, 31);
+    EXPECT_EQ(GearParameters.layer, 7);
+    const std::vector<std::string> boxes = box_texts("Data file error");
+    ASSERT_EQ(boxes.size(), 6u);
+    EXPECT_EQ(boxes[0], "Unknown line type 'Bad' at line no. 2\n");
+    EXPECT_EQ(boxes[4], "Unknown line type 'Bad' at line no. 6\n");
+    EXPECT_EQ(boxes[5],
+              "7 more lines of test.gr were not understood and passed over; they are not shown "
+              "one by one.\n");
 }
 
 TEST_F(DataFile, NulByteEndsWhatIsReadOfItsLine) {

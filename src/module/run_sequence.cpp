@@ -184,6 +184,10 @@ int cogmaker_entry(char** argv, void* host_window) {
         } catch (...) {
         }
     }
+    try {
+        end_run_windows();
+    } catch (...) {
+    }
     return 1;
 }
 
