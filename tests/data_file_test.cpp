@@ -160,7 +160,7 @@ TEST_F(DataFile, OnlyTheNamedFieldsChangeAndTheLastLineWins) {
     ASSERT_EQ(read("NUM_TEETH 12\nLAYER 4\nnum_teeth 14\n"), 0);
     EXPECT_EQ(GearParameters.num_teeth, 14);
     EXPECT_EQ(GearParameters.layer, 4);
-    // Flags are only ever set: a file without them leaves them as they were.
+    // A file without flag lines leaves the flags as they were.
     EXPECT_EQ(GearParameters.shaved, 1);
     EXPECT_EQ(GearParameters.whole_gear, 0);
     EXPECT_EQ(GearParameters.color, 13);
