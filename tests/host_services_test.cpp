@@ -148,6 +148,30 @@ TEST_F(HostFiles, LooksUpAlongThePath) {
     EXPECT_NE(recorder_.events[0].status, 0);
 }
 
+// Along the path, what is not a readable plain file is passed over for the next folder; when
+// nothing usable is found the reason names what was passed over, and a folder of the path that
+// is not there is named.
+TEST_F(HostFiles, ReadingPassesOverWhatIsNotAPlainFile) {
+    const fs::path a = dir_ / "a", b = dir_ / "b";
+    fs::create_directories(a / "gear.cfg");
+    fs::create_directory(b);
+    write_all(b / "gear.cfg", "cfg");
+    use_path(a.string() + ":" + b.string());
+    ASSERT_EQ(open("gear.cfg", "cfg", "rt", 3), 0) << host::last_open_error();
+    EXPECT_EQ(host::host_file_target(stream_), (b / "gear.cfg").string());
+    host::discard_host_file(stream_);
+
+    fs::remove(b / "gear.cfg");
+    EXPECT_NE(open("gear.cfg", "cfg", "rt", 3), 0);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(host::last_open_error(), (a / "gear.cfg").string() + ": Is a directory");
+
+    use_path((dir_ / "gone").string() + ":" + b.string());
+    EXPECT_NE(open("gear.cfg", "cfg", "rt", 3), 0);
+    EXPECT_EQ(host::last_open_error(),
+              "No such file or directory (no folder " + (dir_ / "gone").string() + ")");
+}
+
 TEST_F(HostFiles, RefusesCompletedNamesOver99Characters) {
     const std::string fits(95, 'g');  // + ".dsn" = 99
     const std::string too_long(96, 'g');
