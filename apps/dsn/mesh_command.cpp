@@ -118,6 +118,10 @@ int mesh_command(const std::vector<std::string>& args) {
             steps = static_cast<int>(k);
         } else if (a == "--json") {
             json = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(mesh_usage, stdout);
+            std::fputs("See 'dsn --help' for what it reports and its exit status.\n", stdout);
+            return std::fflush(stdout) == 0 ? exit_meshes : exit_bad_file;
         } else if (a == "--svg" || a == "--png") {
             if (!value(v) || v.empty())
                 return mesh_usage_error("option " + a + " needs a file name");
