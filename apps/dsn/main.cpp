@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <new>
 #include <optional>
@@ -13,12 +12,15 @@
 #include <system_error>
 #include <vector>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include "base/output_file.hpp"
+#include "base/signal_cleanup.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/writers.hpp"
+#include "mesh_command.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/png.hpp"
 #endif
@@ -51,12 +53,19 @@ const char* const usage_text =
     "  dxf FILE [-o OUT]         an ASCII DXF (release 2000) in inches for CAD and CAM programs\n"
     "  png FILE [-o OUT] [--size PIXELS]\n"
     "                            a preview picture, PIXELS on its longer side (default 512)\n"
+    "  mesh PINION GEAR --centre-distance D [--steps K] [--json] [--svg OUT] [--png OUT]\n"
+    "                            turns the pinion through one pitch against the gear and\n"
+    "                            reports backlash, transmission error, contact ratio,\n"
+    "                            clearances and interference; --svg and --png draw the pair\n"
+    "                            at its tightest step\n"
     "\n"
     "OUT defaults to FILE with the extension of the output; \"-o -\" writes an SVG or DXF to\n"
     "standard output.\n"
     "\n"
-    "Exit status: 0 done; 1 the outline is open (info); 2 the file cannot be read, is not a valid\n"
-    "design file, or the output cannot be written; 64 wrong usage.\n";
+    "Exit status: 0 done; 1 the outline is open (info) or the gears interfere (mesh); 2 the file\n"
+    "cannot be read, is not a valid design file (for mesh: not a whole gear), or the output "
+    "cannot\n"
+    "be written; 64 wrong usage.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "dsn: %s\n%s", message.c_str(),
@@ -236,40 +245,78 @@ std::string default_output(const std::string& path, const char* extension) {
     return stem + extension;
 }
 
-// An output that is there and is not a plain file (a device such as /dev/null, a pipe) is
-// written in place: renaming a temporary file over it would replace the device itself.
-bool written_in_place(const std::string& out) {
-    struct stat st;
-    return ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-// Writes the output through a temporary file beside it, renamed over the target when complete,
-// so that a failed write never leaves a cut-short file under the user's name.
+// Writes `text` to the output through the output policy shared with cogmaker: a plain file
+// through a temporary file beside it, renamed over it when complete, so that a failed or
+// interrupted write never leaves a cut-short file under the user's name; a device or pipe in
+// place; a symbolic link's target, keeping the link.
 int write_output(const std::string& out, const std::string& text) {
     if (out == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return finish_stdout() ? exit_ok : exit_bad_file;
     }
-    const bool in_place = written_in_place(out);
-    std::string temporary = in_place ? out : out + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            int error = errno;
-            if (!in_place) std::remove(temporary.c_str());
-            std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
-            return exit_bad_file;
-        }
+    base::OutputFile file;
+    const int fd = file.open(out);
+    if (fd < 0) {
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), file.reason().c_str());
+        return exit_bad_file;
     }
-    if (!in_place && std::rename(temporary.c_str(), out.c_str()) != 0) {
-        int error = errno;
-        std::remove(temporary.c_str());
+    int error = 0;
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && file.finish() != 0) error = errno;
+    if (error != 0) {
+        file.abandon();
         std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
         return exit_bad_file;
     }
     return exit_ok;
+}
+
+#ifdef DSN_HAVE_PNG
+int write_png_output(const std::string& out, const dsn::Drawing& d, const dsn::Outline& o,
+                     int size) {
+    base::OutputFile file;
+    const int fd = file.open(out);
+    if (fd < 0) {
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), file.reason().c_str());
+        return exit_bad_file;
+    }
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
+        return exit_bad_file;
+    }
+    std::string problem = dsn::write_png(d, o, stream, size);
+    errno = 0;
+    if (std::fclose(stream) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (problem.empty() && file.finish() != 0) problem = std::strerror(errno);
+    if (!problem.empty()) {
+        file.abandon();
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), problem.c_str());
+        return exit_bad_file;
+    }
+    return exit_ok;
+}
+#endif
+
+// An output that is the design file being read (a link to it, another spelling, a hard link)
+// would be destroyed by the conversion: refused before anything is read or written.
+bool output_is_input(const std::string& out, const std::string& in) {
+    if (out == "-" || !base::same_file(out, in)) return false;
+    std::fprintf(stderr,
+                 "dsn: cannot write %s: it is the same file as the design file %s being read\n",
+                 out.c_str(), in.c_str());
+    return true;
 }
 
 bool parse_real(const std::string& text, double& value) {
@@ -291,6 +338,7 @@ static int run(int argc, char** argv) {
         return finish_stdout() ? exit_ok : exit_bad_file;
     }
     const std::string command = args[0];
+    if (command == "mesh") return mesh_command({args.begin() + 1, args.end()});
     if (command != "dump" && command != "info" && command != "svg" && command != "dxf" &&
         command != "png") {
         return usage_error("unknown command '" + command + "'");
@@ -350,6 +398,13 @@ static int run(int argc, char** argv) {
     }
 #endif
 
+    std::string target;
+    if (command == "svg" || command == "dxf" || command == "png") {
+        target = out.value_or(default_output(*file, ("." + command).c_str()));
+        if (command == "png" && target == "-") return usage_error("png needs an output file");
+        if (output_is_input(target, *file)) return exit_bad_file;
+    }
+
     dsn::Drawing d;
     try {
         d = dsn::read_file(*file);
@@ -368,29 +423,17 @@ static int run(int argc, char** argv) {
     if (command == "dump") return dump(d);
     if (command == "info") return info(*file, d);
     dsn::Outline o = dsn::analyse_outline(d);
-    if (command == "svg")
-        return write_output(out.value_or(default_output(*file, ".svg")), dsn::to_svg(d, o, svg));
-    if (command == "dxf")
-        return write_output(out.value_or(default_output(*file, ".dxf")), dsn::to_dxf(d, o));
+    if (command == "svg") return write_output(target, dsn::to_svg(d, o, svg));
+    if (command == "dxf") return write_output(target, dsn::to_dxf(d, o));
 #ifdef DSN_HAVE_PNG
-    std::string target = out.value_or(default_output(*file, ".png"));
-    if (target == "-") return usage_error("png needs an output file");
-    const bool in_place = written_in_place(target);
-    std::string temporary = in_place ? target : target + ".part";
-    std::string problem = dsn::write_png(d, o, temporary, size);
-    if (problem.empty() && !in_place && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        problem = "cannot write " + target + ": " + std::strerror(errno);
-    }
-    if (!problem.empty()) {
-        if (!in_place) std::remove(temporary.c_str());
-        std::fprintf(stderr, "dsn: %s\n", problem.c_str());
-        return exit_bad_file;
-    }
+    return write_png_output(target, d, o, size);
 #endif
     return exit_ok;
 }
 
 int main(int argc, char** argv) {
+    // An interrupted conversion leaves no temporary file behind, and ends as the signal would.
+    base::install_signal_cleanup();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

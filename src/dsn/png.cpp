@@ -5,7 +5,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "dsn/writers.hpp"
@@ -25,9 +27,25 @@ bool is_white(std::uint8_t index) {
     return c.r == 255 && c.g == 255 && c.b == 255;
 }
 
+// Where cairo's PNG encoder writes: the stream, and the first write error it met.
+struct PngSink {
+    std::FILE* stream;
+    int error;
+};
+
+cairo_status_t write_to_stream(void* closure, const unsigned char* data, unsigned int length) {
+    auto* sink = static_cast<PngSink*>(closure);
+    errno = 0;
+    if (std::fwrite(data, 1, length, sink->stream) != length) {
+        if (sink->error == 0) sink->error = errno != 0 ? errno : EIO;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
-std::string write_png(const Drawing& d, const Outline& o, const std::string& path, int size) {
+std::string write_png(const Drawing& d, const Outline& o, std::FILE* out, int size) {
     if (size < 16 || size > 16384) return "picture size must be 16 to 16384 pixels";
     Bounds box = curve_bounds(d, o).value_or(Bounds{-1, -1, 1, 1});
     double w = box.x1 - box.x0, h = box.y1 - box.y0;
@@ -111,9 +129,11 @@ std::string write_png(const Drawing& d, const Outline& o, const std::string& pat
         }
     }
     cairo_surface_flush(surface.get());
-    if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
-        return "cannot write " + path;
-    }
+    PngSink sink{out, 0};
+    const cairo_status_t status =
+        cairo_surface_write_to_png_stream(surface.get(), write_to_stream, &sink);
+    if (sink.error != 0) return std::strerror(sink.error);
+    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
     return {};
 }
 

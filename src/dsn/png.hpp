@@ -2,6 +2,7 @@
 // and stroked where it is not. Built only where cairo is found.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "dsn/outline.hpp"
@@ -9,8 +10,8 @@
 
 namespace dsn {
 
-// Writes a picture whose longer side is `size` pixels to `path`. Returns an empty string, or
-// what went wrong.
-std::string write_png(const Drawing& d, const Outline& o, const std::string& path, int size);
+// Writes a picture whose longer side is `size` pixels to `out`. Returns an empty string, or
+// what went wrong (the system's reason when the stream could not be written).
+std::string write_png(const Drawing& d, const Outline& o, std::FILE* out, int size);
 
 }  // namespace dsn

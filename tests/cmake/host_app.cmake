@@ -44,13 +44,13 @@ if(TARGET cogmaker_module)
   # No gear.cfg along the path: the run is aborted after its message window opened, and the
   # design file it began is not kept.
   cogmaker_host_test(HostAppAbortedRun 2 "Translation Aborted" NO_FILES
-                     --dsn-path @WORK@ gear1.gr)
+                     --dsn-path @WORK@ ${CMAKE_SOURCE_DIR}/examples/gear1.gr out.dsn)
   # A design file that cannot be opened: the run reports failure.
   cogmaker_host_test(HostAppFailedRun 1 "Gear generation failed" NO_FILES
-                     --dsn-path @WORK@ gear1.gr nowhere/out.dsn)
+                     --dsn-path @WORK@ ${CMAKE_SOURCE_DIR}/examples/gear1.gr nowhere/out.dsn)
   # A word with a blank reaches the module as one word: the open error names it whole.
   cogmaker_host_test(HostAppWordWithBlank 1 "File Open Error: [^\n]*\"no dir/out\\.dsn\""
-                     --dsn-path @WORK@ gear1.gr "no dir/out.dsn")
+                     --dsn-path @WORK@ ${CMAKE_SOURCE_DIR}/examples/gear1.gr "no dir/out.dsn")
   # The default path ends in the shipped data directory; the module stays loaded between calls.
   cogmaker_host_test(HostAppRepeatedRun 0 "succeeded:.*gear1.dsn.*succeeded:.*gear1.dsn"
                      --repeat 2 ${CMAKE_SOURCE_DIR}/examples/gear1.gr @WORK@/gear1.dsn)

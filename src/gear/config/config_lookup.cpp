@@ -2,6 +2,8 @@
 // lines. The finders scan without a variable table: every name is a keyword to them.
 #include "gear/config/config_lookup.hpp"
 
+#include <cerrno>
+
 #include <cmath>
 
 #include "gear/abort.hpp"
@@ -56,8 +58,13 @@ void open_config_file(std::FILE*& stream) {
     char name[file_name_size] = {};
     stream = nullptr;
     if (host::open_host_file(&stream, name, "gear.cfg", "DSNPath", "cfg", "rt", 3) != 0) {
+        const int error = errno;
         stream = nullptr;
         host::message_printf("Unable to open %s file.  Exiting.\n", "gear.cfg");
+        // Something of that name was found but could not be used: say what was passed over.
+        if (error != ENOENT && !host::last_open_error().empty()) {
+            host::message_printf("gear.cfg could not be used: %s", host::last_open_error().c_str());
+        }
         abort_run();
     }
 }
