@@ -2,7 +2,8 @@
 // both sides of every count at which the tooth model changes, checked against independent
 // oracles (the analytic involute, the tooth thickness on the pitch circle, outline closure and
 // tangency, the radii), and pairs of gears turned against each other at the standard centre
-// distance, whose free play must be the one the two backlash inputs give.
+// distance, whose free play must be the one the two backlash inputs give, measured here and by
+// the design-file tool's mesh analysis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "dsn/curves.hpp"
+#include "dsn/mesh.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "gear/config/configuration.hpp"
@@ -523,8 +525,9 @@ TEST_F(ToothCount, GearPairsMeshAtTheStandardCentreDistance) {
         MeshedPair mesh(g1, n1, g2, n2, a, module);
         const double expected = (pair.first.backlash + pair.second.backlash) / 2;
         double least = 1e300, most = 0;
-        for (int step = 0; step < 12; ++step) {
-            const double theta1 = 2 * pi / n1 * (step / 12.0 - 0.5);
+        const int steps = sanitized ? 4 : 12;
+        for (int step = 0; step < steps; ++step) {
+            const double theta1 = 2 * pi / n1 * (static_cast<double>(step) / steps - 0.5);
             SCOPED_TRACE(testing::Message() << "gear 1 turned by " << theta1);
             mesh.set_turn(theta1);
             ASSERT_FALSE(mesh.overlap(0)) << "the teeth interfere";
@@ -537,6 +540,12 @@ TEST_F(ToothCount, GearPairsMeshAtTheStandardCentreDistance) {
         }
         std::cout << "  " << n1 << " with " << n2 << " teeth: free play " << least << " to " << most
                   << " on the pitch circle, from the backlash " << expected << "\n";
+
+        // The design-file tool's mesh analysis, on the exact curves, finds the same.
+        const dsn::MeshReport report = dsn::analyse_mesh(d1, d2, {a, sanitized ? 20 : 60});
+        EXPECT_TRUE(report.meshes());
+        EXPECT_NEAR(report.backlash_min, expected, 1e-5 * module);
+        EXPECT_NEAR(report.backlash_max, expected, 1e-5 * module);
     }
 }
 
