@@ -21,6 +21,7 @@
 #include "gear/records.hpp"
 #include "gear/tooth/involute.hpp"
 #include "gear/tooth/tip_fillet.hpp"
+#include "gear/tooth/tooth_angles.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
@@ -132,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (seen.boxes != 0) fuzz_support::fail("an accepted tooth showed a box");
 
     if (!(g.fillet_radius < gear::math.tolerance)) {
+        // The checks leave the tooth state as they found it: the angles and the involute's
+        // origin are set here as the flank builder sets them.
+        gear::compute_tooth_angles();
+        gear::involute_origin = gear::base_angle;
         evaluations = 0;
         const double y_tip = std::sin(gear::tip_angle) * gear::ToothProportions.outside_radius;
         (void)gear::find_root_brent(counted_gap, y_tip - g.fillet_radius,

@@ -115,6 +115,9 @@ int open_design_file() {
 void run_sequence(int argc, char** argv) {
     host::init_host_env(argv[0]);
     set_math_constants();
+    // The configuration step, of the run and of the dialog's preview, corrects the base fillet
+    // to what the tooth space takes, which the tooth geometry works out.
+    set_base_fillet_fit(fitting_base_fillet_radius);
 
     int show_dialog = 1;
     bool data_file_named = false;
@@ -144,9 +147,6 @@ void run_sequence(int argc, char** argv) {
 
     if (status == 0) status = open_design_file();
     if (status == 0) status = check_gear_parameters();
-    // The configuration step corrects the base fillet to what the tooth space takes, which the
-    // tooth geometry works out.
-    set_base_fillet_fit(fitting_base_fillet_radius);
     if (status == 0) status = read_configuration();
     if (status == 0) status = write_gear();
     status = finish_design_file(status);

@@ -20,7 +20,8 @@ extern double base_angle;  // where the computed flank leaves the base circle
 extern double tip_angle;   // the computed flank's point on the outside circle
 
 // Polar angle (radians) of the involute's start on the base circle; every involute function
-// reads it. Set by build_flank and by validate_tooth_geometry, both to base_angle.
+// reads it. Set by build_flank to base_angle (the checks of the tooth set it too, and put it
+// back as they found it).
 extern double involute_origin;
 
 // Set by build_flank and its node builders; overwritten by every flank.
