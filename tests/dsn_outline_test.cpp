@@ -22,7 +22,7 @@ TEST(DsnOutline, SquareInAnyOrderAndDirectionIsClosedWithFourCorners) {
     EXPECT_TRUE(o.closed());
     ASSERT_EQ(o.chains.size(), 1u);
     EXPECT_TRUE(o.chains[0].closed);
-    EXPECT_EQ(o.chains[0].pieces.size(), 4u);
+    EXPECT_EQ(o.chains[0].count, 4u);
     EXPECT_TRUE(o.gaps.empty());
     ASSERT_EQ(o.corners.size(), 4u);
     for (const dsn::Corner& c : o.corners) EXPECT_NEAR(c.turn, pi / 2, 1e-12);
@@ -30,10 +30,10 @@ TEST(DsnOutline, SquareInAnyOrderAndDirectionIsClosedWithFourCorners) {
     EXPECT_NEAR(o.largest_radius, std::sqrt(8.0), 1e-12);
     EXPECT_EQ(o.smallest_radius, 0);
     // Chained pieces follow each other: each ends where the next starts.
-    const dsn::Chain& chain = o.chains[0];
-    for (std::size_t i = 0; i < chain.pieces.size(); ++i) {
-        const dsn::ChainPiece& p = chain.pieces[i];
-        const dsn::ChainPiece& q = chain.pieces[(i + 1) % chain.pieces.size()];
+    std::span<const dsn::ChainPiece> chain = o.pieces_of(o.chains[0]);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const dsn::ChainPiece& p = chain[i];
+        const dsn::ChainPiece& q = chain[(i + 1) % chain.size()];
         auto leave = *o.junction_of(p.record, !p.reversed);
         auto enter = *o.junction_of(q.record, q.reversed);
         EXPECT_EQ(leave, enter);

@@ -77,7 +77,7 @@ DsnBytes mixed_outline() {
 
 TEST(DsnDxf, SplineCarriesTheExactBezierPointsWithBezierKnots) {
     dsn::Drawing d = mixed_outline().parse();
-    std::string dxf = dsn::to_dxf(d, dsn::analyse_outline(d));
+    std::string dxf = dsn::to_dxf(d);
     auto splines = entities(dxf, "SPLINE");
     ASSERT_EQ(splines.size(), 1u);
     const std::vector<Group>& s = splines[0];
@@ -101,7 +101,7 @@ TEST(DsnDxf, SplineCarriesTheExactBezierPointsWithBezierKnots) {
 
 TEST(DsnDxf, MirroredArcBecomesTheSameCurveAboutPlusZAndItsNeighboursMeetItExactly) {
     dsn::Drawing d = mixed_outline().parse();
-    std::string dxf = dsn::to_dxf(d, dsn::analyse_outline(d));
+    std::string dxf = dsn::to_dxf(d);
     auto arcs = entities(dxf, "ARC");
     ASSERT_EQ(arcs.size(), 1u);
     const std::vector<Group>& a = arcs[0];
@@ -125,7 +125,7 @@ TEST(DsnDxf, MirroredArcBecomesTheSameCurveAboutPlusZAndItsNeighboursMeetItExact
 
 TEST(DsnDxf, LayersColoursAndUnits) {
     dsn::Drawing d = mixed_outline().parse();
-    std::string dxf = dsn::to_dxf(d, dsn::analyse_outline(d));
+    std::string dxf = dsn::to_dxf(d);
     std::vector<Group> all = groups_of(dxf);
     bool inches = false, gear_layer = false;
     for (std::size_t i = 0; i + 2 < all.size(); ++i) {
@@ -169,7 +169,7 @@ TEST(DsnSvg, PathsAreExactAndArcsKeepTheirSense) {
     b.arc({10, 0}, 1, {1, 0}, 2 * pi, 1, 7, 12);  // a full circle on another layer, in red
     b.arc({10, 0}, 1, {1, 0}, pi / 2, 2, 7, 12);  // counter-clockwise
     dsn::Drawing d = b.parse();
-    std::string svg = dsn::to_svg(d, dsn::analyse_outline(d), {});
+    std::string svg = dsn::to_svg(d, {});
     const dsn::Spline& spline = std::get<dsn::Spline>(d.records[1].body);
     dsn::Bezier z = dsn::segment_bezier(spline, 1);
     std::string second_segment = "C " + dsn::exact(z.p1.x) + " " + dsn::exact(z.p1.y) + " " +

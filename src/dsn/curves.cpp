@@ -176,67 +176,217 @@ std::vector<Point> sample_curve(const Record& r, double chord_tolerance) {
 }
 
 RadiusRange radius_range(const Record& r) {
-    RadiusRange range{INFINITY, 0};
-    auto take = [&](const Point& p) {
-        double d = length(p);
-        range.smallest = std::min(range.smallest, d);
-        range.largest = std::max(range.largest, d);
-    };
+    std::vector<double> turns;
+    return radius_profile(r, turns);
+}
+
+namespace {
+
+// Drops the values at which a run does not turn, keeping its ends: what is left alternates
+// between rising and falling.
+void keep_turns(std::vector<double>& v) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i > 0 && i + 1 < v.size()) {
+            double before = v[kept - 1], after = v[i + 1];
+            bool turns = (v[i] > before && v[i] >= after) || (v[i] < before && v[i] <= after);
+            if (!turns) continue;
+        }
+        v[kept++] = v[i];
+    }
+    v.resize(kept);
+}
+
+// Whether |B(t)| runs one way only over a Bezier segment: the derivative of |B|^2 / 2 is B . B',
+// a polynomial of degree 5 whose Bernstein coefficients (up to positive factors) are the sums
+// of C(3, i) C(2, j) p_i . q_j over i + j = k, with q_j = 3 (p_(j+1) - p_j). When they all
+// have one sign, so has the derivative.
+bool radius_is_monotone(const Bezier& b) {
+    const Point p[4] = {b.p0, b.p1, b.p2, b.p3};
+    const Point q[3] = {3.0 * (b.p1 - b.p0), 3.0 * (b.p2 - b.p1), 3.0 * (b.p3 - b.p2)};
+    constexpr double c3[4] = {1, 3, 3, 1}, c2[3] = {1, 2, 1};
+    bool any_positive = false, any_negative = false;
+    for (int k = 0; k <= 5; ++k) {
+        double c = 0;
+        for (int i = std::max(0, k - 2); i <= std::min(3, k); ++i) {
+            c += c3[i] * c2[k - i] * dot(p[i], q[k - i]);
+        }
+        any_positive = any_positive || c > 0;
+        any_negative = any_negative || c < 0;
+    }
+    return !(any_positive && any_negative);
+}
+
+// The local extremes of the squared radius inside segment k, in order, each refined by a
+// golden-section search between its sampled neighbours.
+void segment_radius_extremes(const Spline& s, std::size_t k, std::vector<double>& out) {
+    constexpr int n = 32;
+    double q[n + 1];
+    for (int i = 0; i <= n; ++i) q[i] = squared_radius(segment_point(s, k, double(i) / n));
+    for (int i = 1; i < n; ++i) {
+        bool is_max = q[i] >= q[i - 1] && q[i] >= q[i + 1];
+        bool is_min = q[i] <= q[i - 1] && q[i] <= q[i + 1];
+        if (!is_max && !is_min) continue;
+        double lo = double(i - 1) / n, hi = double(i + 1) / n;
+        const double g = 0.5 * (std::sqrt(5.0) - 1);
+        auto value = [&](double t) {
+            double v = squared_radius(segment_point(s, k, t));
+            return is_max ? -v : v;
+        };
+        for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
+            double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+            if (value(a) < value(b)) {
+                hi = b;
+            } else {
+                lo = a;
+            }
+        }
+        out.push_back(length(segment_point(s, k, 0.5 * (lo + hi))));
+    }
+}
+
+}  // namespace
+
+RadiusRange radius_profile(const Record& r, std::vector<double>& turns) {
+    turns.clear();
     if (const Line* l = std::get_if<Line>(&r.body)) {
-        take(l->start);
-        take(l->end);
+        turns.push_back(length(l->start));
         Point d = l->end - l->start;
         double dd = dot(d, d);
         if (dd > 0) {
             double t = -dot(l->start, d) / dd;
-            if (t > 0 && t < 1) take(l->start + t * d);
+            if (t > 0 && t < 1) turns.push_back(length(l->start + t * d));
         }
+        turns.push_back(length(l->end));
     } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
         // |p(t)|^2 = |c|^2 + r^2 + 2 r (cos t c.u + sin t c.v): extreme where t = atan2(c.v, c.u)
         // (farthest) and half a turn on (nearest), when those lie inside the sweep.
-        take(arc_point(*a, 0));
-        take(arc_point(*a, a->angle));
+        turns.push_back(length(arc_point(*a, 0)));
         ArcFrame f = frame_of(*a);
-        double t0 = std::atan2(dot(a->center, f.v), dot(a->center, f.u));
+        double cu = dot(a->center, f.u), cv = dot(a->center, f.v);
+        if (cu != 0 || cv != 0) {
+            double t0 = std::atan2(cv, cu);
+            double low = std::min(0.0, a->angle), high = std::max(0.0, a->angle);
+            double found[4];
+            int n = 0;
+            for (double t : {t0, t0 + pi}) {
+                for (int turn = -2; turn <= 2; ++turn) {
+                    double tt = t + 2 * pi * turn;
+                    if (tt > low && tt < high && n < 4) found[n++] = tt;
+                }
+            }
+            // In the order of travel: away from 0 toward the sweep.
+            for (int i = 1; i < n; ++i) {
+                for (int j = i; j > 0 && std::fabs(found[j]) < std::fabs(found[j - 1]); --j) {
+                    std::swap(found[j], found[j - 1]);
+                }
+            }
+            for (int i = 0; i < n; ++i) turns.push_back(length(arc_point(*a, found[i])));
+        }
+        turns.push_back(length(arc_point(*a, a->angle)));
+    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        turns.push_back(length(s->nodes.front().point));
+        for (std::size_t k = 0; k < segment_count(*s); ++k) {
+            if (!radius_is_monotone(segment_bezier(*s, k))) segment_radius_extremes(*s, k, turns);
+            turns.push_back(length(s->nodes[k + 1].point));
+        }
+    } else {
+        return {};
+    }
+    RadiusRange range{INFINITY, 0};
+    for (double v : turns) {
+        range.smallest = std::min(range.smallest, v);
+        range.largest = std::max(range.largest, v);
+    }
+    keep_turns(turns);
+    // The ends are the caller's own: it has the end points.
+    turns.erase(turns.begin());
+    if (!turns.empty()) turns.pop_back();
+    return range;
+}
+
+double reach(const Record& r) {
+    if (const Line* l = std::get_if<Line>(&r.body)) return distance(l->start, l->end);
+    if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        double sweep = std::fabs(a->angle);
+        return sweep >= pi ? 2 * a->radius : 2 * a->radius * std::sin(sweep / 2);
+    }
+    if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        const Point& start = s->nodes.front().point;
+        double far = 0;
+        for (std::size_t k = 0; k < segment_count(*s); ++k) {
+            Bezier b = segment_bezier(*s, k);
+            far = std::max(
+                {far, distance(b.p1, start), distance(b.p2, start), distance(b.p3, start)});
+        }
+        return far;
+    }
+    return 0;
+}
+
+void Box::add(const Point& p) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+}
+
+void Box::add(const Box& b) {
+    if (b.empty()) return;
+    add(Point{b.x0, b.y0, 0});
+    add(Point{b.x1, b.y1, 0});
+}
+
+Box curve_box(const Record& r) {
+    Box box;
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        box.add(l->start);
+        box.add(l->end);
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        box.add(arc_point(*a, 0));
+        box.add(arc_point(*a, a->angle));
+        // x(t) = c.x + r (cos t u.x + sin t v.x) is extreme at t = atan2(v.x, u.x) and half a
+        // turn on; likewise y.
+        ArcFrame f = frame_of(*a);
         double low = std::min(0.0, a->angle), high = std::max(0.0, a->angle);
-        for (double t : {t0, t0 + pi}) {
-            for (int turn = -2; turn <= 2; ++turn) {
-                double tt = t + 2 * pi * turn;
-                if (tt >= low && tt <= high) take(arc_point(*a, tt));
+        for (double t0 : {std::atan2(f.v.x, f.u.x), std::atan2(f.v.y, f.u.y)}) {
+            for (double t : {t0, t0 + pi}) {
+                for (int turn = -2; turn <= 2; ++turn) {
+                    double tt = t + 2 * pi * turn;
+                    if (tt > low && tt < high) box.add(arc_point(*a, tt));
+                }
             }
         }
     } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
-        // Sample each segment, then refine every sampled local extreme of the squared radius by
-        // a golden-section search between its neighbours.
-        constexpr int n = 32;
+        box.add(s->nodes.front().point);
         for (std::size_t k = 0; k < segment_count(*s); ++k) {
-            double q[n + 1];
-            for (int i = 0; i <= n; ++i) q[i] = squared_radius(segment_point(*s, k, double(i) / n));
-            take(segment_point(*s, k, 0));
-            take(segment_point(*s, k, 1));
-            for (int i = 1; i < n; ++i) {
-                bool is_max = q[i] >= q[i - 1] && q[i] >= q[i + 1];
-                bool is_min = q[i] <= q[i - 1] && q[i] <= q[i + 1];
-                if (!is_max && !is_min) continue;
-                double lo = double(i - 1) / n, hi = double(i + 1) / n;
-                const double g = 0.5 * (std::sqrt(5.0) - 1);
-                auto value = [&](double t) {
-                    double v = squared_radius(segment_point(*s, k, t));
-                    return is_max ? -v : v;
-                };
-                for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
-                    double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-                    if (value(a) < value(b)) {
-                        hi = b;
-                    } else {
-                        lo = a;
+            Bezier b = segment_bezier(*s, k);
+            box.add(b.p3);
+            // Each coordinate's derivative is the quadratic a t^2 + b t + c.
+            for (int axis = 0; axis < 2; ++axis) {
+                auto pick = [axis](const Point& p) { return axis == 0 ? p.x : p.y; };
+                double p0 = pick(b.p0), p1 = pick(b.p1), p2 = pick(b.p2), p3 = pick(b.p3);
+                double qa = 3 * (-p0 + 3 * p1 - 3 * p2 + p3), qb = 6 * (p0 - 2 * p1 + p2),
+                       qc = 3 * (p1 - p0);
+                double roots[2];
+                int n = 0;
+                if (qa == 0) {
+                    if (qb != 0) roots[n++] = -qc / qb;
+                } else {
+                    double disc = qb * qb - 4 * qa * qc;
+                    if (disc >= 0) {
+                        double root = std::sqrt(disc);
+                        roots[n++] = (-qb + root) / (2 * qa);
+                        roots[n++] = (-qb - root) / (2 * qa);
                     }
                 }
-                take(segment_point(*s, k, 0.5 * (lo + hi)));
+                for (int i = 0; i < n; ++i) {
+                    if (roots[i] > 0 && roots[i] < 1) box.add(segment_point(*s, k, roots[i]));
+                }
             }
         }
     }
-    return range;
+    return box;
 }
 
 namespace {
@@ -244,6 +394,21 @@ bool finite_point(const Point& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 }  // namespace
+
+bool derived_points_finite(const Record& r) {
+    if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        // The corners of the square round the circle bound every point an arc reaches.
+        return finite_point(a->center + Point{a->radius, a->radius, a->radius}) &&
+               finite_point(a->center - Point{a->radius, a->radius, a->radius});
+    }
+    if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        for (std::size_t k = 0; k < segment_count(*s); ++k) {
+            Bezier b = segment_bezier(*s, k);
+            if (!finite_point(b.p1) || !finite_point(b.p2)) return false;
+        }
+    }
+    return all_finite(r);
+}
 
 bool all_finite(const Record& record) {
     if (const auto* p = std::get_if<Point>(&record.body)) return finite_point(*p);

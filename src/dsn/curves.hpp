@@ -3,6 +3,7 @@
 // points of a spline segment, the plane form of an arc in z = 0, and distances from the origin.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,32 @@ struct RadiusRange {
     double smallest = 0, largest = 0;
 };
 RadiusRange radius_range(const Record& r);
+
+// The distance from the origin along a curve from its start to its end, reduced to what a count
+// of teeth needs: the smallest and largest distance, and the distances where the curve turns
+// from moving outwards to moving inwards or back (in the order of travel, its ends left out).
+// `turns` is cleared and refilled.
+RadiusRange radius_profile(const Record& r, std::vector<double>& turns);
+
+// How far a curve reaches from its start point: 0 for a point-like record (an arc of radius 0,
+// a line of length 0). For a spline, the farthest of its Bezier control points, which bounds
+// the curve.
+double reach(const Record& r);
+
+// The bounding box of a curve in the plane (its projection on z = 0), exact: lines by their
+// ends, arcs by their ends and the points of their circle farthest along x and y within the
+// sweep, spline segments by their ends and the turning points of x and y.
+struct Box {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    void add(const Point& p);
+    void add(const Box& b);
+    bool empty() const { return !(x0 <= x1); }
+};
+Box curve_box(const Record& r);
+
+// Whether every number a writer derives from a curve is finite: the Bezier control points of a
+// spline (a large tangent times a large h can overflow) and the points an arc reaches.
+bool derived_points_finite(const Record& r);
 
 // Whether every number a record holds is finite. The reader already refuses a file that holds
 // anything else; checks of what a writer made use this as their own, independent test.
