@@ -383,6 +383,66 @@ int count_rises(const Radii& radii, double low, double high, bool cyclic) {
     return rises;
 }
 
+// Teeth: each rise of the outline from the root band to the tip band is one tooth. Counted
+// along the chains with every gap bridged, so that a gap does not split a tooth in two. The
+// radii along a piece are those of its ends and of the places where it turns (`turns`, by
+// curve number).
+int count_teeth(const Outline& o, const std::vector<Index>& pieces,
+                const std::vector<std::pair<Index, double>>& turns_) {
+    int teeth = 0;
+    double span = o.largest_radius - o.smallest_radius;
+    if (span > 1e-6 * o.largest_radius) {
+        std::vector<Chain> bridged_chains;
+        std::vector<Index> bridged_pieces;
+        const std::vector<Chain>* chains = &o.chains;
+        const std::vector<Index>* chain_pieces = &pieces;
+        if (!o.gaps.empty()) {
+            UnionFind bridged(o.junction_count());
+            for (const Gap& g : o.gaps) {
+                bridged.join(static_cast<Index>(*o.junction_of(g.a.record, g.a.at_end)),
+                             static_cast<Index>(*o.junction_of(g.b.record, g.b.at_end)));
+            }
+            std::vector<Index> place_of = o.end_junction;
+            for (Index& p : place_of) p = p == npos ? p : bridged.find(p);
+            Places places = group_ends(place_of, o.junction_count());
+            walk_chains(PlaceView{places.start, places.list}, place_of, o.curves.size(),
+                        bridged_chains, bridged_pieces);
+            chains = &bridged_chains;
+            chain_pieces = &bridged_pieces;
+        }
+        const double low = o.smallest_radius + 0.25 * span;
+        const double high = o.smallest_radius + 0.75 * span;
+        for (const Chain& chain : *chains) {
+            auto radii = [&](auto&& f) {
+                for (std::size_t k = chain.first; k < chain.first + chain.count; ++k) {
+                    const Index e = (*chain_pieces)[k];
+                    const Index c = e / 2;
+                    const bool reversed = e % 2 == 1;
+                    auto first = std::lower_bound(
+                        turns_.begin(), turns_.end(), c,
+                        [](const std::pair<Index, double>& t, Index v) { return t.first < v; });
+                    auto last = first;
+                    while (last != turns_.end() && last->first == c) ++last;
+                    const CurveInfo& info = o.curves[c];
+                    if (!f(length(reversed ? info.end : info.start))) return;
+                    if (reversed) {
+                        for (auto t = last; t != first;) {
+                            if (!f((--t)->second)) return;
+                        }
+                    } else {
+                        for (auto t = first; t != last; ++t) {
+                            if (!f(t->second)) return;
+                        }
+                    }
+                    if (!f(length(reversed ? info.start : info.end))) return;
+                }
+            };
+            teeth += count_rises(radii, low, high, chain.closed);
+        }
+    }
+    return teeth;
+}
+
 }  // namespace
 
 bool Outline::closed() const {
@@ -488,58 +548,7 @@ Outline OutlineBuilder::finish() {
     o.pieces.reserve(pieces.size());
     for (Index e : pieces) o.pieces.push_back(ChainPiece{o.curves[e / 2].record, e % 2 == 1});
 
-    // Teeth: each rise of the outline from the root band to the tip band is one tooth. Counted
-    // along the chains with every gap bridged, so that a gap does not split a tooth in two.
-    double span = o.largest_radius - o.smallest_radius;
-    if (span > 1e-6 * o.largest_radius) {
-        std::vector<Chain> bridged_chains;
-        std::vector<Index> bridged_pieces;
-        const std::vector<Chain>* chains = &o.chains;
-        const std::vector<Index>* chain_pieces = &pieces;
-        if (!o.gaps.empty()) {
-            UnionFind bridged(o.junction_count());
-            for (const Gap& g : o.gaps) {
-                bridged.join(static_cast<Index>(*o.junction_of(g.a.record, g.a.at_end)),
-                             static_cast<Index>(*o.junction_of(g.b.record, g.b.at_end)));
-            }
-            std::vector<Index> place_of = o.end_junction;
-            for (Index& p : place_of) p = p == npos ? p : bridged.find(p);
-            Places places = group_ends(place_of, o.junction_count());
-            walk_chains(PlaceView{places.start, places.list}, place_of, o.curves.size(),
-                        bridged_chains, bridged_pieces);
-            chains = &bridged_chains;
-            chain_pieces = &bridged_pieces;
-        }
-        const double low = o.smallest_radius + 0.25 * span;
-        const double high = o.smallest_radius + 0.75 * span;
-        for (const Chain& chain : *chains) {
-            auto radii = [&](auto&& f) {
-                for (std::size_t k = chain.first; k < chain.first + chain.count; ++k) {
-                    const Index e = (*chain_pieces)[k];
-                    const Index c = e / 2;
-                    const bool reversed = e % 2 == 1;
-                    auto first = std::lower_bound(
-                        turns_.begin(), turns_.end(), c,
-                        [](const std::pair<Index, double>& t, Index v) { return t.first < v; });
-                    auto last = first;
-                    while (last != turns_.end() && last->first == c) ++last;
-                    const CurveInfo& info = o.curves[c];
-                    if (!f(length(reversed ? info.end : info.start))) return;
-                    if (reversed) {
-                        for (auto t = last; t != first;) {
-                            if (!f((--t)->second)) return;
-                        }
-                    } else {
-                        for (auto t = first; t != last; ++t) {
-                            if (!f(t->second)) return;
-                        }
-                    }
-                    if (!f(length(reversed ? info.start : info.end))) return;
-                }
-            };
-            o.tooth_count += count_rises(radii, low, high, chain.closed);
-        }
-    }
+    o.tooth_count = count_teeth(o, pieces, turns_);
     turns_.clear();
     extent_ = 0;
     return o;
