@@ -62,44 +62,15 @@ double squared_radius(const Point& p) { return p.x * p.x + p.y * p.y + p.z * p.z
 
 }  // namespace
 
-double length(const Point& a) { return std::sqrt(dot(a, a)); }
-
 Point normalized(const Point& a) {
     double l = length(a);
     if (!(l > 0) || !std::isfinite(l)) return {};
     return (1.0 / l) * a;
 }
 
-double distance(const Point& a, const Point& b) { return length(a - b); }
-
 bool is_curve(const Record& r) {
     return std::holds_alternative<Line>(r.body) || std::holds_alternative<Arc>(r.body) ||
            std::holds_alternative<Spline>(r.body);
-}
-
-std::optional<CurveEnds> curve_ends(const Record& r) {
-    CurveEnds e;
-    if (const Line* l = std::get_if<Line>(&r.body)) {
-        e.start = l->start;
-        e.end = l->end;
-        e.start_direction = e.end_direction = normalized(l->end - l->start);
-        return e;
-    }
-    if (const Arc* a = std::get_if<Arc>(&r.body)) {
-        e.start = arc_point(*a, 0);
-        e.end = arc_point(*a, a->angle);
-        e.start_direction = arc_direction(*a, 0);
-        e.end_direction = arc_direction(*a, a->angle);
-        return e;
-    }
-    if (const Spline* s = std::get_if<Spline>(&r.body)) {
-        e.start = s->nodes.front().point;
-        e.end = s->nodes.back().point;
-        e.start_direction = spline_end_direction(*s, false);
-        e.end_direction = spline_end_direction(*s, true);
-        return e;
-    }
-    return std::nullopt;
 }
 
 Bezier segment_bezier(const Spline& s, std::size_t k) {
@@ -247,83 +218,6 @@ void segment_radius_extremes(const Spline& s, std::size_t k, std::vector<double>
 
 }  // namespace
 
-RadiusRange radius_profile(const Record& r, std::vector<double>& turns) {
-    turns.clear();
-    if (const Line* l = std::get_if<Line>(&r.body)) {
-        turns.push_back(length(l->start));
-        Point d = l->end - l->start;
-        double dd = dot(d, d);
-        if (dd > 0) {
-            double t = -dot(l->start, d) / dd;
-            if (t > 0 && t < 1) turns.push_back(length(l->start + t * d));
-        }
-        turns.push_back(length(l->end));
-    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
-        // |p(t)|^2 = |c|^2 + r^2 + 2 r (cos t c.u + sin t c.v): extreme where t = atan2(c.v, c.u)
-        // (farthest) and half a turn on (nearest), when those lie inside the sweep.
-        turns.push_back(length(arc_point(*a, 0)));
-        ArcFrame f = frame_of(*a);
-        double cu = dot(a->center, f.u), cv = dot(a->center, f.v);
-        if (cu != 0 || cv != 0) {
-            double t0 = std::atan2(cv, cu);
-            double low = std::min(0.0, a->angle), high = std::max(0.0, a->angle);
-            double found[4];
-            int n = 0;
-            for (double t : {t0, t0 + pi}) {
-                for (int turn = -2; turn <= 2; ++turn) {
-                    double tt = t + 2 * pi * turn;
-                    if (tt > low && tt < high && n < 4) found[n++] = tt;
-                }
-            }
-            // In the order of travel: away from 0 toward the sweep.
-            for (int i = 1; i < n; ++i) {
-                for (int j = i; j > 0 && std::fabs(found[j]) < std::fabs(found[j - 1]); --j) {
-                    std::swap(found[j], found[j - 1]);
-                }
-            }
-            for (int i = 0; i < n; ++i) turns.push_back(length(arc_point(*a, found[i])));
-        }
-        turns.push_back(length(arc_point(*a, a->angle)));
-    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
-        turns.push_back(length(s->nodes.front().point));
-        for (std::size_t k = 0; k < segment_count(*s); ++k) {
-            if (!radius_is_monotone(segment_bezier(*s, k))) segment_radius_extremes(*s, k, turns);
-            turns.push_back(length(s->nodes[k + 1].point));
-        }
-    } else {
-        return {};
-    }
-    RadiusRange range{INFINITY, 0};
-    for (double v : turns) {
-        range.smallest = std::min(range.smallest, v);
-        range.largest = std::max(range.largest, v);
-    }
-    keep_turns(turns);
-    // The ends are the caller's own: it has the end points.
-    turns.erase(turns.begin());
-    if (!turns.empty()) turns.pop_back();
-    return range;
-}
-
-double reach(const Record& r) {
-    if (const Line* l = std::get_if<Line>(&r.body)) return distance(l->start, l->end);
-    if (const Arc* a = std::get_if<Arc>(&r.body)) {
-        double sweep = std::fabs(a->angle);
-        return sweep >= pi ? 2 * a->radius : 2 * a->radius * std::sin(sweep / 2);
-    }
-    if (const Spline* s = std::get_if<Spline>(&r.body)) {
-        const Point& start = s->nodes.front().point;
-        double far = 0;
-        for (std::size_t k = 0; k < segment_count(*s); ++k) {
-            Bezier b = segment_bezier(*s, k);
-            far = std::max(
-                {far, distance(b.p1, start), distance(b.p2, start), distance(b.p3, start)});
-        }
-        return far;
-    }
-    return 0;
-}
-
 void Box::add(const Point& p) {
     x0 = std::min(x0, p.x);
     y0 = std::min(y0, p.y);
@@ -337,77 +231,207 @@ void Box::add(const Box& b) {
     add(Point{b.x1, b.y1, 0});
 }
 
-Box curve_box(const Record& r) {
-    Box box;
-    if (const Line* l = std::get_if<Line>(&r.body)) {
-        box.add(l->start);
-        box.add(l->end);
-    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
-        box.add(arc_point(*a, 0));
-        box.add(arc_point(*a, a->angle));
-        // x(t) = c.x + r (cos t u.x + sin t v.x) is extreme at t = atan2(v.x, u.x) and half a
-        // turn on; likewise y.
-        ArcFrame f = frame_of(*a);
-        double low = std::min(0.0, a->angle), high = std::max(0.0, a->angle);
-        for (double t0 : {std::atan2(f.v.x, f.u.x), std::atan2(f.v.y, f.u.y)}) {
-            for (double t : {t0, t0 + pi}) {
-                for (int turn = -2; turn <= 2; ++turn) {
-                    double tt = t + 2 * pi * turn;
-                    if (tt > low && tt < high) box.add(arc_point(*a, tt));
-                }
-            }
-        }
-    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
-        box.add(s->nodes.front().point);
-        for (std::size_t k = 0; k < segment_count(*s); ++k) {
-            Bezier b = segment_bezier(*s, k);
-            box.add(b.p3);
-            // Each coordinate's derivative is the quadratic a t^2 + b t + c.
-            for (int axis = 0; axis < 2; ++axis) {
-                auto pick = [axis](const Point& p) { return axis == 0 ? p.x : p.y; };
-                double p0 = pick(b.p0), p1 = pick(b.p1), p2 = pick(b.p2), p3 = pick(b.p3);
-                double qa = 3 * (-p0 + 3 * p1 - 3 * p2 + p3), qb = 6 * (p0 - 2 * p1 + p2),
-                       qc = 3 * (p1 - p0);
-                double roots[2];
-                int n = 0;
-                if (qa == 0) {
-                    if (qb != 0) roots[n++] = -qc / qb;
-                } else {
-                    double disc = qb * qb - 4 * qa * qc;
-                    if (disc >= 0) {
-                        double root = std::sqrt(disc);
-                        roots[n++] = (-qb + root) / (2 * qa);
-                        roots[n++] = (-qb - root) / (2 * qa);
-                    }
-                }
-                for (int i = 0; i < n; ++i) {
-                    if (roots[i] > 0 && roots[i] < 1) box.add(segment_point(*s, k, roots[i]));
-                }
-            }
-        }
-    }
-    return box;
-}
-
 namespace {
 bool finite_point(const Point& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 }  // namespace
 
-bool derived_points_finite(const Record& r) {
-    if (const Arc* a = std::get_if<Arc>(&r.body)) {
-        // The corners of the square round the circle bound every point an arc reaches.
-        return finite_point(a->center + Point{a->radius, a->radius, a->radius}) &&
-               finite_point(a->center - Point{a->radius, a->radius, a->radius});
-    }
-    if (const Spline* s = std::get_if<Spline>(&r.body)) {
-        for (std::size_t k = 0; k < segment_count(*s); ++k) {
-            Bezier b = segment_bezier(*s, k);
-            if (!finite_point(b.p1) || !finite_point(b.p2)) return false;
+namespace {
+
+// Adds to `box` the points of segment k where x or y turns: each coordinate's derivative is the
+// quadratic a t^2 + b t + c.
+void add_turning_points(const Spline& s, std::size_t k, const Bezier& b, Box& box) {
+    for (int axis = 0; axis < 2; ++axis) {
+        auto pick = [axis](const Point& p) { return axis == 0 ? p.x : p.y; };
+        double p0 = pick(b.p0), p1 = pick(b.p1), p2 = pick(b.p2), p3 = pick(b.p3);
+        double qa = 3 * (-p0 + 3 * p1 - 3 * p2 + p3), qb = 6 * (p0 - 2 * p1 + p2),
+               qc = 3 * (p1 - p0);
+        double roots[2];
+        int n = 0;
+        if (qa == 0) {
+            if (qb != 0) roots[n++] = -qc / qb;
+        } else {
+            double disc = qb * qb - 4 * qa * qc;
+            if (disc >= 0) {
+                double root = std::sqrt(disc);
+                roots[n++] = (-qb + root) / (2 * qa);
+                roots[n++] = (-qb - root) / (2 * qa);
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            if (roots[i] > 0 && roots[i] < 1) box.add(segment_point(s, k, roots[i]));
         }
     }
-    return all_finite(r);
+}
+
+// The parameters in (low, high) of t0 and t0 + pi, give or take whole turns, in the order of
+// travel from 0: where a sinusoid over an arc's sweep has its extremes.
+int extremes_in_sweep(double t0, double angle, double found[4]) {
+    double low = std::min(0.0, angle), high = std::max(0.0, angle);
+    int n = 0;
+    for (double t : {t0, t0 + pi}) {
+        for (int turn = -2; turn <= 2; ++turn) {
+            double tt = t + 2 * pi * turn;
+            if (tt > low && tt < high && n < 4) found[n++] = tt;
+        }
+    }
+    for (int i = 1; i < n; ++i) {
+        for (int j = i; j > 0 && std::fabs(found[j]) < std::fabs(found[j - 1]); --j) {
+            std::swap(found[j], found[j - 1]);
+        }
+    }
+    return n;
+}
+
+void line_facts(const Line& l, CurveFacts& f) {
+    f.ends.start = l.start;
+    f.ends.end = l.end;
+    f.ends.start_direction = f.ends.end_direction = normalized(l.end - l.start);
+    f.turns.push_back(length(l.start));
+    Point d = l.end - l.start;
+    double dd = dot(d, d);
+    if (dd > 0) {
+        double t = -dot(l.start, d) / dd;
+        if (t > 0 && t < 1) f.turns.push_back(length(l.start + t * d));
+    }
+    f.turns.push_back(length(l.end));
+    f.reach = distance(l.start, l.end);
+    f.box.add(l.start);
+    f.box.add(l.end);
+}
+
+void arc_facts(const Arc& a, CurveFacts& f, const Box* known) {
+    const ArcFrame frame = frame_of(a);
+    const Point& u = frame.u;
+    const Point& v = frame.v;
+    const double ca = std::cos(a.angle), sa = std::sin(a.angle);
+    const double sense = a.angle < 0 ? -1.0 : 1.0;
+    // The same sums as arc_point and arc_direction at 0 and at the sweep.
+    f.ends.start = a.center + a.radius * (1.0 * u + 0.0 * v);
+    f.ends.end = a.center + a.radius * (ca * u + sa * v);
+    f.ends.start_direction = sense * (-0.0 * u + 1.0 * v);
+    f.ends.end_direction = sense * (-sa * u + ca * v);
+    // The chord of the sweep, or the diameter once the sweep passes half a turn.
+    f.reach = std::fabs(a.angle) >= pi ? 2 * a.radius : distance(f.ends.start, f.ends.end);
+
+    // |p(t)|^2 = |c|^2 + r^2 + 2 r (cos t c.u + sin t c.v): extreme where t = atan2(c.v, c.u)
+    // (farthest) and half a turn on (nearest), when those lie inside the sweep.
+    f.turns.push_back(length(f.ends.start));
+    double cu = dot(a.center, u), cv = dot(a.center, v);
+    double found[4];
+    if (cu != 0 || cv != 0) {
+        int n = extremes_in_sweep(std::atan2(cv, cu), a.angle, found);
+        for (int i = 0; i < n; ++i) f.turns.push_back(length(arc_point(a, found[i])));
+    }
+    f.turns.push_back(length(f.ends.end));
+
+    // The square round the circle bounds every point the arc reaches.
+    const Point corner{a.radius, a.radius, a.radius};
+    f.derived_finite = finite_point(a.center + corner) && finite_point(a.center - corner);
+    Box square;
+    square.add(a.center - corner);
+    square.add(a.center + corner);
+    if (known && known->contains(square)) return;
+    // x(t) = c.x + r (cos t u.x + sin t v.x) is extreme at t = atan2(v.x, u.x) and half a turn
+    // on; likewise y.
+    f.box.add(f.ends.start);
+    f.box.add(f.ends.end);
+    for (double t0 : {std::atan2(v.x, u.x), std::atan2(v.y, u.y)}) {
+        int n = extremes_in_sweep(t0, a.angle, found);
+        for (int i = 0; i < n; ++i) f.box.add(arc_point(a, found[i]));
+    }
+}
+
+void spline_facts(const Spline& s, CurveFacts& f, const Box* known) {
+    const std::size_t n = segment_count(s);
+    const Point& start = s.nodes.front().point;
+    f.ends.start = start;
+    f.ends.end = s.nodes.back().point;
+    f.ends.start_direction = spline_end_direction(s, false);
+    f.ends.end_direction = spline_end_direction(s, true);
+    f.turns.push_back(length(start));
+    f.box.add(start);
+    double far = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Bezier b = segment_bezier(s, k);
+        if (!radius_is_monotone(b)) segment_radius_extremes(s, k, f.turns);
+        f.turns.push_back(length(b.p3));
+        far = std::max({far, distance(b.p1, start), distance(b.p2, start), distance(b.p3, start)});
+        f.derived_finite = f.derived_finite && finite_point(b.p1) && finite_point(b.p2);
+        f.box.add(b.p3);
+        // The curve lies within the box of its control points.
+        Box hull;
+        for (const Point& p : {b.p0, b.p1, b.p2, b.p3}) hull.add(p);
+        if (!(known && known->contains(hull))) add_turning_points(s, k, b, f.box);
+    }
+    f.reach = far;
+    for (const Node& node : s.nodes) {
+        Point t = normalized(node.tangent);
+        if (length(t) == 0) continue;
+        double along = std::fabs(dot(node.point, t));
+        if (!f.base_radius || along > *f.base_radius) f.base_radius = along;
+    }
+}
+
+}  // namespace
+
+bool curve_facts(const Record& r, CurveFacts& f, const Box* known) {
+    f.turns.clear();
+    f.box = Box{};
+    f.derived_finite = true;
+    f.base_radius.reset();
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        line_facts(*l, f);
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        arc_facts(*a, f, known);
+    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        spline_facts(*s, f, known);
+    } else {
+        return false;
+    }
+    f.derived_finite = f.derived_finite && all_finite(r);
+    f.radii = RadiusRange{INFINITY, 0};
+    for (double v : f.turns) {
+        f.radii.smallest = std::min(f.radii.smallest, v);
+        f.radii.largest = std::max(f.radii.largest, v);
+    }
+    keep_turns(f.turns);
+    // The ends are the caller's own: it has the end points.
+    f.turns.erase(f.turns.begin());
+    if (!f.turns.empty()) f.turns.pop_back();
+    return true;
+}
+
+std::optional<CurveEnds> curve_ends(const Record& r) {
+    CurveFacts f;
+    if (!curve_facts(r, f)) return std::nullopt;
+    return f.ends;
+}
+
+RadiusRange radius_profile(const Record& r, std::vector<double>& turns) {
+    CurveFacts f;
+    if (!curve_facts(r, f)) {
+        turns.clear();
+        return {};
+    }
+    turns = std::move(f.turns);
+    return f.radii;
+}
+
+double reach(const Record& r) {
+    CurveFacts f;
+    return curve_facts(r, f) ? f.reach : 0;
+}
+
+Box curve_box(const Record& r) {
+    CurveFacts f;
+    return curve_facts(r, f) ? f.box : Box{};
+}
+
+bool derived_points_finite(const Record& r) {
+    CurveFacts f;
+    return curve_facts(r, f) ? f.derived_finite : all_finite(r);
 }
 
 bool all_finite(const Record& record) {

@@ -18,10 +18,10 @@ inline double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y
 inline Point cross(const Point& a, const Point& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double length(const Point& a);
+inline double length(const Point& a) { return std::sqrt(dot(a, a)); }
 // The unit vector along a; a zero vector stays zero.
 Point normalized(const Point& a);
-double distance(const Point& a, const Point& b);
+inline double distance(const Point& a, const Point& b) { return length(a - b); }
 
 // True for the records that are pieces of the outline: lines, arcs and splines.
 bool is_curve(const Record& r);
@@ -94,8 +94,28 @@ struct Box {
     void add(const Point& p);
     void add(const Box& b);
     bool empty() const { return !(x0 <= x1); }
+    bool contains(const Box& b) const {
+        return b.x0 >= x0 && b.x1 <= x1 && b.y0 >= y0 && b.y1 <= y1;
+    }
 };
 Box curve_box(const Record& r);
+
+// Everything a first reading takes from one curve record, found together so that each curve's
+// frame, sines and Bezier points are worked out once.
+struct CurveFacts {
+    CurveEnds ends;
+    RadiusRange radii;
+    std::vector<double> turns;   // as radius_profile gives them
+    double reach = 0;            // as reach() gives it
+    Box box;                     // as curve_box() gives it, or empty when it lies inside `known`
+    bool derived_finite = true;  // as derived_points_finite() says
+    // For a spline: the largest component of a node's radius vector along its unit tangent (see
+    // involute_base_radius).
+    std::optional<double> base_radius;
+};
+// Fills `f` for a line, arc or spline; false for other records. With `known`, the box is only
+// worked out where the curve may reach outside it.
+bool curve_facts(const Record& r, CurveFacts& f, const Box* known = nullptr);
 
 // Whether every number a writer derives from a curve is finite: the Bezier control points of a
 // spline (a large tangent times a large h can overflow) and the points an arc reaches.

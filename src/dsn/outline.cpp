@@ -140,6 +140,26 @@ std::vector<bool> leave_out_points(Outline& o) {
     return in_chains;
 }
 
+// Sorts 64-bit keys by their value, 16 bits at a time from the lowest: four passes over the
+// keys, each skipped where all keys have the same digit.
+void radix_sort(std::vector<std::uint64_t>& keys) {
+    std::vector<std::uint64_t> other(keys.size());
+    std::vector<std::size_t> count(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (std::uint64_t k : keys) ++count[(k >> shift) & 0xFFFF];
+        if (!keys.empty() && count[(keys[0] >> shift) & 0xFFFF] == keys.size()) continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            std::size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (std::uint64_t k : keys) other[count[(k >> shift) & 0xFFFF]++] = k;
+        keys.swap(other);
+    }
+}
+
 // Joins every pair of ends within the join tolerance. The ends are sorted by their grid cell;
 // within a cell by their coordinates, so that an end at the very point of the one before it
 // joins it and stands for it from then on (many ends at one point cost no more than one), and
@@ -168,39 +188,24 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
                             cell_number(p.y) << end_bits | e);
         }
     }
-    std::sort(keyed.begin(), keyed.end());
+    radix_sort(keyed);
     auto cell_of = [&](std::size_t i) { return keyed[i] >> end_bits; };
     auto point_of = [&](std::size_t i) { return end_point(o, Index(keyed[i] & end_mask)); };
     auto end_of = [&](std::size_t i) { return Index(keyed[i] & end_mask); };
 
     UnionFind groups(2 * o.curves.size());
     std::vector<bool> stands(keyed.size(), true);
-    for (std::size_t i = 0; i < keyed.size();) {
-        std::size_t j = i + 1;
-        while (j < keyed.size() && cell_of(j) == cell_of(i)) ++j;
-        if (j - i > 1) {
-            std::sort(keyed.begin() + std::ptrdiff_t(i), keyed.begin() + std::ptrdiff_t(j),
-                      [&](std::uint64_t a, std::uint64_t b) {
-                          Point p = end_point(o, Index(a & end_mask));
-                          Point q = end_point(o, Index(b & end_mask));
-                          if (p.x != q.x) return p.x < q.x;
-                          if (p.y != q.y) return p.y < q.y;
-                          return p.z < q.z;
-                      });
-            for (std::size_t k = i + 1; k < j; ++k) {
-                Point p = point_of(k), q = point_of(k - 1);
-                if (p.x == q.x && p.y == q.y && p.z == q.z) {
-                    groups.join(end_of(k), end_of(k - 1));
-                    stands[k] = false;
-                }
-            }
-        }
-        i = j;
-    }
+    auto before = [&](std::uint64_t a, std::uint64_t b) {
+        Point p = end_point(o, Index(a & end_mask));
+        Point q = end_point(o, Index(b & end_mask));
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y < q.y;
+        return p.z < q.z;
+    };
     auto compare = [&](std::size_t a, std::size_t b) {
         if (distance(point_of(a), point_of(b)) <= tolerance) groups.join(end_of(a), end_of(b));
     };
-    // The run of a cell at or after `from`; the cells asked for only grow.
+    // The run of a cell at or after `from`; the cells asked for through one cursor only grow.
     auto run_of = [&](std::uint64_t wanted, std::size_t& from) {
         while (from < keyed.size() && cell_of(from) < wanted) ++from;
         std::size_t to = from;
@@ -208,11 +213,24 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
         return std::pair{from, to};
     };
     constexpr std::uint64_t row = 1, column = std::uint64_t(1) << row_bits;
-    std::size_t ahead[3] = {0, 0, 0};  // cursors for the cells of the next column
+    std::size_t behind[4] = {0, 0, 0, 0};  // cursors for the four cells before each cell
     for (std::size_t i = 0; i < keyed.size();) {
         const std::uint64_t here = cell_of(i);
         std::size_t j = i + 1;
         while (j < keyed.size() && cell_of(j) == here) ++j;
+        if (j - i == 2) {
+            // The common case, the two ends of a junction.
+            if (before(keyed[i + 1], keyed[i])) std::swap(keyed[i], keyed[i + 1]);
+        } else if (j - i > 2) {
+            std::sort(keyed.begin() + std::ptrdiff_t(i), keyed.begin() + std::ptrdiff_t(j), before);
+        }
+        for (std::size_t k = i + 1; k < j; ++k) {
+            Point p = point_of(k), q = point_of(k - 1);
+            if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                groups.join(end_of(k), end_of(k - 1));
+                stands[k] = false;
+            }
+        }
         for (std::size_t a = i; a < j; ++a) {
             if (!stands[a]) continue;
             const double x = point_of(a).x;
@@ -220,15 +238,19 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
                 if (stands[b]) compare(a, b);
             }
         }
-        std::size_t next = j;
-        const std::pair<std::size_t, std::size_t> runs[4] = {
-            run_of(here + row, next), run_of(here + column - row, ahead[0]),
-            run_of(here + column, ahead[1]), run_of(here + column + row, ahead[2])};
+        // The neighbours that come before this cell in the sorted order, already sorted and
+        // with their duplicates marked: the cell below, and the three of the column before.
+        const bool has_row_below = (here & (column - 1)) > 0, has_column_before = here >= column;
+        std::pair<std::size_t, std::size_t> runs[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+        if (has_column_before && has_row_below) runs[0] = run_of(here - column - row, behind[0]);
+        if (has_column_before) runs[1] = run_of(here - column, behind[1]);
+        if (has_column_before) runs[2] = run_of(here - column + row, behind[2]);
+        if (has_row_below) runs[3] = run_of(here - row, behind[3]);
         for (auto [from, to] : runs) {
-            for (std::size_t a = i; a < j; ++a) {
-                if (!stands[a]) continue;
-                for (std::size_t b = from; b < to; ++b) {
-                    if (stands[b]) compare(a, b);
+            for (std::size_t b = from; b < to; ++b) {
+                if (!stands[b]) continue;
+                for (std::size_t a = i; a < j; ++a) {
+                    if (stands[a]) compare(a, b);
                 }
             }
         }
@@ -418,12 +440,15 @@ int count_teeth(const Outline& o, const std::vector<Index>& pieces,
                     const Index e = (*chain_pieces)[k];
                     const Index c = e / 2;
                     const bool reversed = e % 2 == 1;
-                    auto first = std::lower_bound(
-                        turns_.begin(), turns_.end(), c,
-                        [](const std::pair<Index, double>& t, Index v) { return t.first < v; });
-                    auto last = first;
-                    while (last != turns_.end() && last->first == c) ++last;
                     const CurveInfo& info = o.curves[c];
+                    auto first = turns_.end(), last = turns_.end();
+                    if (info.turns) {
+                        first = std::lower_bound(
+                            turns_.begin(), turns_.end(), c,
+                            [](const std::pair<Index, double>& t, Index v) { return t.first < v; });
+                        last = first;
+                        while (last != turns_.end() && last->first == c) ++last;
+                    }
                     if (!f(length(reversed ? info.end : info.start))) return;
                     if (reversed) {
                         for (auto t = last; t != first;) {
@@ -493,34 +518,36 @@ Point Outline::shared_end(std::size_t c, bool at_end) const {
 }
 
 void OutlineBuilder::add(std::size_t index, const Record& r) {
-    std::optional<CurveEnds> ends = curve_ends(r);
-    if (!ends) return;
+    if (curve_facts(r, facts_)) add(index, r, facts_);
+}
+
+void OutlineBuilder::add(std::size_t index, const Record& r, const CurveFacts& facts) {
     if (o_.curves.size() >= max_curves || index >= npos) {
         throw FormatError(r.offset, "more than " + std::to_string(max_curves) +
                                         " curve records, too many to join into an outline");
     }
     CurveInfo c;
-    c.start = ends->start;
-    c.end = ends->end;
+    c.start = facts.ends.start;
+    c.end = facts.ends.end;
     if (const Arc* a = std::get_if<Arc>(&r.body); a && arc_end_) {
         c.start = arc_end_(*a, false);
         c.end = arc_end_(*a, true);
     }
-    c.start_direction = Direction(ends->start_direction);
-    c.end_direction = Direction(ends->end_direction);
-    c.reach = rounded_up(reach(r));
+    c.start_direction = Direction(facts.ends.start_direction);
+    c.end_direction = Direction(facts.ends.end_direction);
+    c.reach = rounded_up(facts.reach);
     c.offset = r.offset;
     c.record = static_cast<Index>(index);
     c.type = r.type;
     c.layer = r.layer;
     c.color = r.color;
+    c.turns = !facts.turns.empty();
 
     const Index number = static_cast<Index>(o_.curves.size());
-    RadiusRange range = radius_profile(r, scratch_);
-    if (number == 0) o_.smallest_radius = range.smallest;
-    o_.smallest_radius = std::min(o_.smallest_radius, range.smallest);
-    o_.largest_radius = std::max(o_.largest_radius, range.largest);
-    for (double v : scratch_) turns_.push_back({number, v});
+    if (number == 0) o_.smallest_radius = facts.radii.smallest;
+    o_.smallest_radius = std::min(o_.smallest_radius, facts.radii.smallest);
+    o_.largest_radius = std::max(o_.largest_radius, facts.radii.largest);
+    for (double v : facts.turns) turns_.push_back({number, v});
     for (const Point& p : {c.start, c.end}) {
         extent_ = std::max({extent_, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     }

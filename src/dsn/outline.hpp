@@ -67,6 +67,7 @@ struct CurveInfo {
     std::uint32_t record = 0;                  // index of the record in the file
     std::size_t offset = 0;                    // of the record in the file
     std::uint8_t type = 0, layer = 0, color = 0;
+    bool turns = false;  // whether the curve turns between moving outwards and inwards
 };
 
 // An array that grows in blocks of fixed size: appending never copies what is there, and the
@@ -169,13 +170,15 @@ class OutlineBuilder {
 
     // Takes record number `index` of the file. Throws FormatError beyond max_curves curves.
     void add(std::size_t index, const Record& r);
+    // The same, for a curve record whose facts the caller has found (curve_facts).
+    void add(std::size_t index, const Record& r, const CurveFacts& facts);
     Outline finish();
 
   private:
     Outline o_;
     ArcEndFunction arc_end_;
     double extent_ = 0;
-    std::vector<double> scratch_;
+    CurveFacts facts_;
     // The radii where curves turn between moving outwards and inwards, (curve, radius) in curve
     // order: few, since most pieces of a gear run one way only.
     std::vector<std::pair<std::uint32_t, double>> turns_;

@@ -169,18 +169,19 @@ std::map<std::uint8_t, std::string> layer_names(const Drawing& d) {
 Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
     Survey s;
     OutlineBuilder builder(arc_end);
+    CurveFacts facts;
     s.header = passes.read([&](std::size_t index, const Record& r) {
         ++s.record_count;
         ++s.records_by_type[r.type];
         s.layers.add(r);
-        if (!is_curve(r)) return;
+        if (!curve_facts(r, facts, &s.box)) return;
         ++s.curves_by_color[r.color];
         ++s.curves_by_layer[r.layer];
-        builder.add(index, r);
-        s.box.add(curve_box(r));
-        s.derived_finite = s.derived_finite && derived_points_finite(r);
-        if (const Spline* spline = std::get_if<Spline>(&r.body)) {
-            add_involute_base_radius(*spline, s.base_radius);
+        builder.add(index, r, facts);
+        s.box.add(facts.box);
+        s.derived_finite = s.derived_finite && facts.derived_finite;
+        if (facts.base_radius && (!s.base_radius || *facts.base_radius > *s.base_radius)) {
+            s.base_radius = facts.base_radius;
         }
     });
     s.outline = builder.finish();
