@@ -38,15 +38,13 @@ class DxfText {
   public:
     DxfText(TextOut& out, unsigned first_handle) : out_(out), next_(first_handle) {}
     void pair(int code, std::string_view value) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%3d\n", code);
-        out_ << buffer << value << "\n";
+        group_code(code);
+        out_ << value << "\n";
     }
     void pair(int code, int value) { pair(code, std::to_string(value)); }
     void real(int code, double value) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%3d\n", code);
-        out_ << buffer << value << "\n";
+        group_code(code);
+        out_ << value << "\n";
     }
     void point(int code, const Point& p) {
         real(code, p.x);
@@ -57,6 +55,22 @@ class DxfText {
     std::string handle() { return hex(next_++); }
 
   private:
+    // A group code right-aligned in three columns (wider when it has more digits), on its line.
+    void group_code(int code) {
+        char text[16];
+        char* end = text + sizeof text;
+        char* p = end;
+        *--p = '\n';
+        unsigned v = static_cast<unsigned>(code < 0 ? -code : code);
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        if (code < 0) *--p = '-';
+        while (end - p < 4) *--p = ' ';
+        out_ << std::string_view(p, static_cast<std::size_t>(end - p));
+    }
+
     TextOut& out_;
     unsigned next_;
 };
