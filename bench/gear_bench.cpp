@@ -18,8 +18,10 @@
 #include <system_error>
 #include <vector>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 
 namespace {

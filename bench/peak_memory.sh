@@ -17,16 +17,9 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/cogmaker-memory-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# Diametral pitch 4; the base diameter is the pitch diameter times cos(2 degrees).
-cat >"$work/gear.cfg" <<'EOF'
-Operation default
-diametral_pitch default
-pressure_angle default
-P = N / DP
-A = 1 / DP
-C = 0.25 / DP
-B = P * 0.999390827019096 - 2 * C
-EOF
+# The base diameter is the pitch diameter times cos(2 degrees): the fixture of the tests of large
+# gears.
+cp "$(dirname "$0")/../tests/data/config/base_near_pitch.cfg" "$work/gear.cfg"
 
 runs=3  # each gear is run this often; the largest peak counts
 limit_kib=4096

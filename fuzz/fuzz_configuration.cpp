@@ -11,10 +11,10 @@
 
 #include "fuzz_support.hpp"
 #include "gear/abort.hpp"
-#include "gear/config_lookup.hpp"
-#include "gear/config_scanner.hpp"
-#include "gear/config_values.hpp"
-#include "gear/configuration.hpp"
+#include "gear/config/config_lookup.hpp"
+#include "gear/config/config_scanner.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
 
 namespace {

@@ -18,10 +18,11 @@
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "fuzz_support.hpp"
-#include "gear/involute.hpp"
 #include "gear/records.hpp"
-#include "gear/tip_fillet.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/involute.hpp"
+#include "gear/tooth/tip_fillet.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 
 namespace {

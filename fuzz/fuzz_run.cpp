@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string design = dir + "/run.dsn";
     std::error_code ignored;
     fs::remove(design, ignored);
-    // The data file only ever sets the flags; the first byte says where they start.
+    // A data file without flag lines leaves the flags as they are; the first byte says where
+    // they start.
     gear::GearParameters.shaved = size > 0 ? data[0] & 1 : 1;
     gear::GearParameters.whole_gear = size > 0 ? (data[0] >> 1) & 1 : 1;
 

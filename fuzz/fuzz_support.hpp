@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
 #include "host/front_end.hpp"
 #include "host/host.hpp"

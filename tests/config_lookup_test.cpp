@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gear/config_lookup.hpp"
-#include "gear/config_scanner.hpp"
+#include "gear/config/config_lookup.hpp"
+#include "gear/config/config_scanner.hpp"
 #include "gear/records.hpp"
 #include "support.hpp"
 
@@ -54,8 +54,7 @@ std::string fixture(const char* name) {
 
 class ConfigLookup : public ::testing::Test {
   protected:
-    void SetUp() override { gear::reset_module_state_for_testing(); }
-    void TearDown() override { gear::reset_module_state_for_testing(); }
+    test_support::ModuleStateGuard state;
 
     DefinitionLines look_up(const ConfigText& file, double pitch, double angle, int shaved) {
         gear::GearParameters.diametral_pitch = pitch;
@@ -201,7 +200,7 @@ TEST(ConfigPitchRanges, MatchRangesAndDefault) {
 }
 
 TEST(ConfigPressureAngles, MatchAnglesAndDefault) {
-    gear::reset_module_state_for_testing();  // the tolerance
+    test_support::ModuleStateGuard state;  // the tolerance
     std::string file_text = "pressure_angle 20\nnext\n";
     std::FILE* stream = ::fmemopen(file_text.data(), file_text.size(), "r");
     ASSERT_NE(stream, nullptr);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "gear/config_scanner.hpp"
-#include "gear/config_values.hpp"
+#include "gear/config/config_scanner.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
+#include "support.hpp"
 
 namespace {
 
@@ -66,6 +68,7 @@ void expect_tokens(const std::vector<Scanned>& got, const std::vector<Scanned>& 
 }
 
 TEST(ConfigScanner, ScansTokensOfTheLanguage) {
+    test_support::ModuleStateGuard state;
     const gear::ConfigVariableTable table = default_table();
     struct Case {
         const char* text;
@@ -105,6 +108,7 @@ TEST(ConfigScanner, ScansTokensOfTheLanguage) {
 }
 
 TEST(ConfigScanner, CommentCutsTheRestOfTheText) {
+    test_support::ModuleStateGuard state;
     char line[] = "P # = 3\n";
     gear::set_scan_text(line);
     ConfigToken token{};
@@ -116,6 +120,7 @@ TEST(ConfigScanner, CommentCutsTheRestOfTheText) {
 }
 
 TEST(ConfigScanner, EndIsSticky) {
+    test_support::ModuleStateGuard state;
     char line[] = "N";
     gear::set_scan_text(line);
     ConfigToken token{};
@@ -132,6 +137,7 @@ TEST(ConfigScanner, EndIsSticky) {
 }
 
 TEST(ConfigScanner, LongNamesAndNumbersKeepTheirFirst200Characters) {
+    test_support::ModuleStateGuard state;
     const std::vector<Scanned> long_name = scan_all(std::string(250, 'Q') + " 1", nullptr);
     ASSERT_EQ(long_name.size(), 2u);
     EXPECT_EQ(long_name[0].text, std::string(200, 'q'));

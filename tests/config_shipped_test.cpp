@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gear/configuration.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
 #include "support.hpp"
 

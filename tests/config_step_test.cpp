@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gear/abort.hpp"
-#include "gear/config_values.hpp"
-#include "gear/configuration.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
 #include "support.hpp"
 
@@ -199,7 +199,8 @@ TEST_F(ConfigStep, MissingGearCfgAbortsTheRun) {
     host::faults::fail_nth_open(1);
     EXPECT_THROW((void)gear::read_configuration(), gear::RunAborted);
     EXPECT_EQ(recorded.lines(),
-              std::vector<std::string>{"Unable to open gear.cfg file.  Exiting."});
+              (std::vector<std::string>{"Unable to open gear.cfg file.  Exiting.",
+                                        "gear.cfg could not be used: Permission denied"}));
 }
 
 // Text made of the language's own pieces, shuffled: whatever it holds, the step ends with 0 or

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "gear/config_values.hpp"
+#include "gear/config/config_values.hpp"
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
+#include "support.hpp"
 
 namespace {
 
@@ -51,6 +53,7 @@ bool has_value(const ConfigVariableTable& table, int index) {
 }
 
 TEST(ConfigVariables, TableHoldsTheGearParametersAndFourUndefinedProportions) {
+    test_support::ModuleStateGuard state;
     gear::reset_module_state_for_testing();
     gear::GearParameters.num_teeth = 31;
     gear::GearParameters.backlash = 0.004;
@@ -77,6 +80,7 @@ TEST(ConfigVariables, TableHoldsTheGearParametersAndFourUndefinedProportions) {
 }
 
 TEST(ConfigEvaluator, EvaluatesExpressions) {
+    test_support::ModuleStateGuard state;
     ConfigVariableTable table = default_table();
     gear::set_config_variable(table, gear::var_P, K::Real, 10.0, 1u << gear::var_P, "P");
     struct Case {
@@ -111,6 +115,7 @@ TEST(ConfigEvaluator, EvaluatesExpressions) {
 }
 
 TEST(ConfigEvaluator, FailsOnMalformedOrNonFiniteExpressions) {
+    test_support::ModuleStateGuard state;
     const ConfigVariableTable table = default_table();
     const std::string deep = std::string(500, '(') + "1" + std::string(500, ')');
     const std::string deep_open = std::string(100000, '(');
@@ -146,6 +151,7 @@ TEST(ConfigEvaluator, FailsOnMalformedOrNonFiniteExpressions) {
 }
 
 TEST(ConfigDefinitionLine, DefinesAVariableThatHasNoValueYet) {
+    test_support::ModuleStateGuard state;
     struct Case {
         const char* line;
         int index;  // the variable expected to be defined, or -1 for none
@@ -181,6 +187,7 @@ TEST(ConfigDefinitionLine, DefinesAVariableThatHasNoValueYet) {
 }
 
 TEST(ConfigDefinitionLine, OnlyTheFirstDefinitionOfALineAndOfAVariableCounts) {
+    test_support::ModuleStateGuard state;
     ConfigVariableTable table = default_table();
     define(table, "P = 10, A = 3\n");
     EXPECT_TRUE(has_value(table, gear::var_P));
@@ -194,6 +201,7 @@ TEST(ConfigDefinitionLine, OnlyTheFirstDefinitionOfALineAndOfAVariableCounts) {
 }
 
 TEST(ConfigDefinitionLine, ReadsTheLineAtItsPosition) {
+    test_support::ModuleStateGuard state;
     std::string text = "P = 1\nA = 2\nC = 3\n";
     std::FILE* stream = ::fmemopen(text.data(), text.size(), "r");
     ASSERT_NE(stream, nullptr);

@@ -67,7 +67,7 @@ class DataFile : public test_support::ModuleFixture {
 };
 
 // One line and the field it must leave behind. Fields start from the fresh module's values,
-// with both flags cleared so that a flag line shows.
+// with both flags the opposite of what a flag line must leave, so that the line shows.
 struct LineCase {
     const char* line;
     double expected;
@@ -101,14 +101,20 @@ TEST_F(DataFile, EachLineSetsItsFieldByTheKeywordAndNumberRules) {
         {"PRESSURE_ANGLE 14.5", 14.5, &R::pressure_angle},  // no newline at the end
         {"PRESSURE_ANGLE\n", 0.0, &R::pressure_angle},
         {"SHAVED\n", 1, nullptr, &R::shaved},
-        {"SHAVED 0\n", 1, nullptr, &R::shaved},  // a flag is set whatever follows
-        {"whole_gear no\n", 1, nullptr, &R::whole_gear},
+        {"SHAVED 0\n", 0, nullptr, &R::shaved},  // a number after a flag: 0 clears it
+        {"Shaved 1\n", 1, nullptr, &R::shaved},
+        {"SHAVED -2.5\n", 1, nullptr, &R::shaved},  // any other number sets it
+        {"Whole_gear 0\n", 0, nullptr, &R::whole_gear},
+        {"WHOLE_GEAR\t0.0 and more\n", 0, nullptr, &R::whole_gear},
+        {"whole_gear no\n", 1, nullptr, &R::whole_gear},  // no number: set, as a bare flag
+        {"whole_gear = 0\n", 1, nullptr, &R::whole_gear},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);
         gear::reset_module_state_for_testing();
-        GearParameters.shaved = 0;
-        GearParameters.whole_gear = 0;
+        const bool flag = c.integer == &R::shaved || c.integer == &R::whole_gear;
+        GearParameters.shaved = flag && c.expected == 0 ? 1 : 0;
+        GearParameters.whole_gear = GearParameters.shaved;
         recorded.clear();
         ASSERT_EQ(read(c.line), 0);
         if (c.real != nullptr) {
@@ -154,7 +160,7 @@ TEST_F(DataFile, OnlyTheNamedFieldsChangeAndTheLastLineWins) {
     ASSERT_EQ(read("NUM_TEETH 12\nLAYER 4\nnum_teeth 14\n"), 0);
     EXPECT_EQ(GearParameters.num_teeth, 14);
     EXPECT_EQ(GearParameters.layer, 4);
-    // Flags are only ever set: a file without them leaves them as they were.
+    // A file without flag lines leaves the flags as they were.
     EXPECT_EQ(GearParameters.shaved, 1);
     EXPECT_EQ(GearParameters.whole_gear, 0);
     EXPECT_EQ(GearParameters.color, 13);
@@ -207,7 +213,8 @@ TEST_F(DataFile, IntegerThatDoesNotFitLeavesItsFieldAndSaysSo) {
                                                 "Value 'inf' of 'NUM_TEETH" + tail + "3\n",
                                                 "Value '2147483648' of 'LAYER" + tail + "4\n",
                                                 "Value '-2147483649' of 'LAYER" + tail + "5\n",
-                                                "Value '1e400' of 'layer" + tail + "6\n",
+                                                "1 more line of test.gr was not understood and "
+                                                "passed over; they are not shown one by one.\n",
                                             }));
 }
 
@@ -236,15 +243,34 @@ TEST_F(DataFile, LongLinesAreReadAsPiecesOf130CharactersEachWithItsOwnNumber) {
                                         "Unknown line type 'Fourth' at line no. 7\n"}));
 }
 
-TEST_F(DataFile, LongKeywordIsShownInFull) {
+TEST_F(DataFile, LongKeywordIsShownInFullOncePerLineOfTheFile) {
     const std::string word(300, 'K');
-    ASSERT_EQ(read(word + "\n"), 0);
-    // 300 letters make three pieces: 130, 130, and 40 with the newline.
+    ASSERT_EQ(read(word + "\n" + word), 0);
+    // 300 letters make three pieces, 130, 130, and 40 with the newline, each counted; the line
+    // of the file gets one box, with the first piece's keyword in full.
     EXPECT_EQ(box_texts("Data file error"),
               (std::vector<std::string>{
                   "Unknown line type '" + std::string(130, 'K') + "' at line no. 1\n",
-                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 2\n",
-                  "Unknown line type '" + std::string(40, 'K') + "' at line no. 3\n"}));
+                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 4\n"}));
+    EXPECT_EQ(gear::run_state.data_file_line, 6);
+}
+
+TEST_F(DataFile, ManyBadLinesShowFiveBoxesAndACountOfTheRest) {
+    // Twelve lines not understood, one of them a line of 10000 letters; the values around them
+    // are still read.
+    std::string file = "NUM_TEETH 31\n";
+    for (int i = 1; i <= 10; ++i) file += "Bad" + std::to_string(i) + "\n";
+    file += std::string(10000, 'x') + "\nLAYER 1e300\nLAYER 7\n";
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(GearParameters.num_teeth, 31);
+    EXPECT_EQ(GearParameters.layer, 7);
+    const std::vector<std::string> boxes = box_texts("Data file error");
+    ASSERT_EQ(boxes.size(), 6u);
+    EXPECT_EQ(boxes[0], "Unknown line type 'Bad' at line no. 2\n");
+    EXPECT_EQ(boxes[4], "Unknown line type 'Bad' at line no. 6\n");
+    EXPECT_EQ(boxes[5],
+              "7 more lines of test.gr were not understood and passed over; they are not shown "
+              "one by one.\n");
 }
 
 TEST_F(DataFile, NulByteEndsWhatIsReadOfItsLine) {
@@ -321,7 +347,7 @@ TEST_F(DataFile, WriterPutsOutTheTenLineLayoutByteForByte) {
     EXPECT_EQ(read_text(source_path("examples/gear1.gr")), default_gear_text);
 }
 
-TEST_F(DataFile, WriterLeavesOutClearedFlagsAndWritesNegativeIntegers) {
+TEST_F(DataFile, WriterSaysClearedFlagsAndWritesNegativeIntegers) {
     gear::GearParameterRecord values = GearParameters;
     values.shaved = 0;
     values.whole_gear = 1;
@@ -341,6 +367,7 @@ TEST_F(DataFile, WriterLeavesOutClearedFlagsAndWritesNegativeIntegers) {
               "Base_fillet_radius\t0.050000\n"
               "Backlash          \t-0.000000\n"
               "Pressure_angle        14.500000\n"
+              "Shaved 0\n"
               "Whole_gear\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "ignored.gr"));
 }
@@ -372,6 +399,16 @@ TEST_F(DataFile, WrittenFileReadsBackRoundedToSixDecimals) {
     EXPECT_EQ(GearParameters.shaved, 1);
     EXPECT_EQ(GearParameters.whole_gear, 1);
     EXPECT_TRUE(recorded.boxes().empty());
+
+    // An unshaved single tooth comes back as such, also after a shaved whole gear was read.
+    values.shaved = 0;
+    values.whole_gear = 0;
+    gear::write_gear_data_file(values, "round.gr", "");
+    GearParameters.shaved = 1;
+    GearParameters.whole_gear = 1;
+    ASSERT_EQ(read(read_text(dir.path() / "round.gr"), "round.gr"), 0);
+    EXPECT_EQ(GearParameters.shaved, 0);
+    EXPECT_EQ(GearParameters.whole_gear, 0);
 }
 
 TEST_F(DataFile, WithoutADataFileNameTheDesignFileNameIsUsedWithGr) {
@@ -406,9 +443,11 @@ TEST_F(DataFile, FileThatCannotBeOpenedForWritingIsShownAndNothingIsWritten) {
     recorded.clear();
     const std::string long_name = std::string(120, 'n') + ".gr";
     gear::write_gear_data_file(GearParameters, long_name.c_str(), "");
-    EXPECT_EQ(box_texts("File Open Error"),
-              (std::vector<std::string>{"Error opening " + long_name +
-                                        ": file name longer than 99 characters\n"}));
+    EXPECT_EQ(
+        box_texts("File Open Error"),
+        (std::vector<std::string>{"Error opening " + long_name +
+                                  ": the name has 123 characters, more than the 99 a file name "
+                                  "may have\n"}));
 }
 
 TEST_F(DataFile, WriteErrorIsShownAndThePreviousFileStays) {

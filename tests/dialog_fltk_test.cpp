@@ -23,6 +23,7 @@
 #include "gear/records.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
+#include "module/run_sequence.hpp"
 #include "support.hpp"
 
 namespace {
@@ -158,10 +159,13 @@ class FltkDialogSmoke : public test_support::ModuleFixture {
         if (server_ == nullptr) server_ = std::make_unique<XServer>();
         ASSERT_FALSE(server_->Display().empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", server_->Display().c_str(), 1);
-        host::init_host_env(environment(false).c_str());
+        // The shipped gear.cfg behind the test's folder, so that the preview can draw the gear.
+        env_ = environment(true);
+        host::init_host_env(env_.c_str());
         gear::set_math_constants();
     }
     void TearDown() override {
+        gear::end_run_windows(false);
         ::unsetenv("DISPLAY");
         ModuleFixture::TearDown();
     }
@@ -170,6 +174,9 @@ class FltkDialogSmoke : public test_support::ModuleFixture {
     // Runs the dialog on this thread while `user` plays the user on another; if the user's
     // script goes wrong, the server is stopped so that the dialog cannot wait forever.
     int drive(const std::function<std::string()>& user) {
+        return drive(user, [] { return gear::run_gear_dialog(nullptr); });
+    }
+    int drive(const std::function<std::string()>& user, const std::function<int()>& program) {
         std::atomic<bool> done{false};
         std::string problem;
         std::thread player([&] {
@@ -184,7 +191,7 @@ class FltkDialogSmoke : public test_support::ModuleFixture {
                 server_->Stop();
             }
         });
-        const int result = gear::run_gear_dialog(nullptr);
+        const int result = program();
         done = true;
         player.join();
         EXPECT_EQ(problem, "");
@@ -213,6 +220,61 @@ class FltkDialogSmoke : public test_support::ModuleFixture {
         ::unlink(xwd.c_str());
     }
 
+    // The pixels of a window (or of a part of it: width x height + x + y), as raw RGB.
+    static std::string pixels(const std::string& id, const std::string& crop = "") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // let it draw
+        const std::string xwd = (fs_dir() / ("shot-" + id + ".xwd")).string();
+        run({"xwd", "-silent", "-id", id, "-out", xwd});
+        std::vector<std::string> args = {"convert", "xwd:" + xwd};
+        if (!crop.empty()) args.insert(args.end(), {"-crop", crop, "+repage"});
+        args.push_back("rgb:-");
+        const Result rgb = run(args);
+        ::unlink(xwd.c_str());
+        return rgb.out;
+    }
+    static test_support::fs::path fs_dir() { return test_support::fs::temp_directory_path(); }
+
+    // A window's size and place on the screen, as xdotool reports them.
+    struct Geometry {
+        int x = -1, y = -1, width = -1, height = -1;
+    };
+    static Geometry geometry(const std::string& id) {
+        const Result r = run({"xdotool", "getwindowgeometry", "--shell", id});
+        Geometry g;
+        std::size_t at = 0;
+        while (at < r.out.size()) {
+            std::size_t end = r.out.find('\n', at);
+            if (end == std::string::npos) end = r.out.size();
+            const std::string line = r.out.substr(at, end - at);
+            const std::size_t eq = line.find('=');
+            if (eq != std::string::npos) {
+                const std::string key = line.substr(0, eq);
+                const int value = std::atoi(line.c_str() + eq + 1);
+                if (key == "X") g.x = value;
+                if (key == "Y") g.y = value;
+                if (key == "WIDTH") g.width = value;
+                if (key == "HEIGHT") g.height = value;
+            }
+            at = end + 1;
+        }
+        return g;
+    }
+
+    // Presses keys one after the other ("Tab Tab", "alt+a").
+    static void key(const std::string& keys) {
+        std::vector<std::string> args = {"xdotool", "key", "--delay", "60"};
+        std::size_t at = 0;
+        while (at < keys.size()) {
+            const std::size_t end = std::min(keys.find(' ', at), keys.size());
+            if (end > at) args.push_back(keys.substr(at, end - at));
+            at = end + 1;
+        }
+        run(args);
+    }
+    static void type(const std::string& text) { run({"xdotool", "type", "--delay", "10", text}); }
+    static void click(const std::string& window, int x, int y, int w, int h);
+
+    std::string env_;
     static std::unique_ptr<XServer> server_;
 };
 
@@ -221,6 +283,10 @@ std::unique_ptr<XServer> FltkDialogSmoke::server_;
 // Pixel coordinates of a point inside a control, from its dialog-unit rectangle.
 std::string px_x(int x, int width) { return std::to_string((x + width / 2) * 6 / 4); }
 std::string px_y(int y, int height) { return std::to_string((y + height / 2) * 13 / 8); }
+
+void FltkDialogSmoke::click(const std::string& window, int x, int y, int w, int h) {
+    run({"xdotool", "mousemove", "--window", window, px_x(x, w), px_y(y, h), "click", "1"});
+}
 
 TEST_F(FltkDialogSmoke, TypingADesignFileNameAndPressingEnterAccepts) {
     const int result = drive([] {
@@ -288,6 +354,194 @@ TEST_F(FltkDialogSmoke, ARefusedFieldIsToldInAMessageWindow) {
     EXPECT_EQ(result, gear::dialog_cancelled);
     EXPECT_TRUE(recorded.boxes().empty());  // shown in its own window, not passed on
     EXPECT_EQ(gear::GearParameters.num_teeth, 20);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int screen_width = 800;
+constexpr int screen_height = 600;
+
+TEST_F(FltkDialogSmoke, TheButtonsKeysWork) {
+    struct Case {
+        const char* keys;
+        bool help;  // the keys open the help, which Esc closes; then Esc cancels
+        int result;
+    };
+    const Case cases[] = {
+        {"alt+a", false, gear::dialog_accepted},  {"Return", false, gear::dialog_accepted},
+        {"alt+c", false, gear::dialog_cancelled}, {"Escape", false, gear::dialog_cancelled},
+        {"alt+h", true, gear::dialog_cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const int result = drive([&c] {
+            const std::string gear = window("Construct a Gear dsn file");
+            if (gear.empty()) return std::string("the gear dialog did not appear");
+            click(gear, 36, 40, 170, 15);  // DSN File
+            type("keys.dsn");
+            key(c.keys);
+            if (c.help) {
+                const std::string help = window("Help on Cogmaker");
+                if (help.empty()) return std::string("the help dialog did not appear");
+                key("Escape");
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                key("Escape");
+            }
+            return std::string();
+        });
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST_F(FltkDialogSmoke, TabGoesThroughTheFieldsInTheirOrderOnTheScreen) {
+    // The focus starts on Open; Save, DSN File, Browse... and No. of Teeth follow.
+    const int result = drive([] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        click(gear, 4, 16, 30, 10);  // on the label "Data File": the window gets the keys
+        key("Tab Tab");
+        type("tab.dsn");
+        key("Tab Tab");
+        key("ctrl+a");
+        type("31");
+        key("Return");
+        return std::string();
+    });
+    EXPECT_EQ(result, gear::dialog_accepted);
+    EXPECT_STREQ(gear::GearParameters.dsn_file, "tab.dsn");
+    EXPECT_EQ(gear::GearParameters.num_teeth, 31);
+}
+
+TEST_F(FltkDialogSmoke, ABoxWithALongNameWrapsAndFitsTheScreen) {
+    Geometry box_size;
+    const int result = drive([&box_size] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        click(gear, 36, 40, 170, 15);  // DSN File
+        type(std::string(146, 'n') + ".dsn");
+        key("Return");  // refused: the name is longer than 99 characters
+        const std::string box = window("Error");
+        if (box.empty()) return std::string("the error box did not appear");
+        box_size = geometry(box);
+        screenshot(box, "long_name_box");
+        key("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+        key("Escape");
+        return std::string();
+    });
+    EXPECT_EQ(result, gear::dialog_cancelled);
+    ASSERT_GT(box_size.width, 0);
+    // At most about 60 % of the screen's width, and all of it on the screen.
+    EXPECT_LE(box_size.width, screen_width * 6 / 10 + 10);
+    EXPECT_GE(box_size.x, 0);
+    EXPECT_GE(box_size.y, 0);
+    EXPECT_LE(box_size.x + box_size.width, screen_width);
+    EXPECT_LE(box_size.y + box_size.height, screen_height);
+    // Wrapped: more than one line of text.
+    EXPECT_GT(box_size.height, 100);
+}
+
+TEST_F(FltkDialogSmoke, ThePreviewChangesWithTheToothCount) {
+    // The pane in pixels, dialog units mapped as the window maps them.
+    const dialog::Rect pane = gear::preview_pane;
+    const std::string crop = std::to_string(pane.width * 6 / 4) + "x" +
+                             std::to_string(pane.height * 13 / 8) + "+" +
+                             std::to_string(pane.x * 6 / 4) + "+" + std::to_string(pane.y * 13 / 8);
+    std::string at_20, at_40, again_20;
+    const int result = drive([&] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        at_20 = pixels(gear, crop);
+        screenshot(gear, "gear_dialog");
+        click(gear, 60, 64, 65, 12);  // No. of Teeth
+        key("ctrl+a");
+        type("40");
+        at_40 = pixels(gear, crop);
+        key("ctrl+a");
+        type("20");
+        again_20 = pixels(gear, crop);
+        // One tooth, close up, for the pictures.
+        click(gear, 59, 241, 88, 10);  // Make the whole gear
+        screenshot(gear, "gear_dialog_tooth");
+        run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+        key("Escape");
+        return std::string();
+    });
+    EXPECT_EQ(result, gear::dialog_cancelled);
+    ASSERT_FALSE(at_20.empty()) << "no picture of the pane (xwd and convert are needed)";
+    EXPECT_NE(at_20, at_40);
+    EXPECT_EQ(at_20, again_20);
+    // The preview changed nothing the run reads.
+    EXPECT_EQ(gear::GearParameters.num_teeth, 20);
+    EXPECT_EQ(gear::ToothProportions.tooth_count, 0);
+}
+
+TEST_F(FltkDialogSmoke, AfterAcceptTheRunsOutcomeIsShownInAWindow) {
+    static char environment_text[4096];
+    std::snprintf(environment_text, sizeof environment_text, "%s", env_.c_str());
+    static char option_text[] = "";
+    const int result = drive(
+        [] {
+            const std::string gear = window("Construct a Gear dsn file");
+            if (gear.empty()) return std::string("the gear dialog did not appear");
+            click(gear, 36, 40, 170, 15);  // DSN File
+            type("outcome.dsn");
+            key("Return");
+            const std::string outcome = window("Gear generation");
+            if (outcome.empty()) return std::string("the outcome window did not appear");
+            screenshot(outcome, "run_outcome");
+            run({"xdotool", "mousemove", "--window", outcome, "10", "10"});
+            key("Return");
+            return std::string();
+        },
+        [] {
+            char* argv[2] = {environment_text, option_text};
+            return gear::cogmaker_entry(argv, nullptr);
+        });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(test_support::fs::exists(dir.path() / "outcome.dsn"));
+    // The report to the host is made as ever.
+    ASSERT_EQ(recorded.reports().size(), 1u);
+    EXPECT_EQ(recorded.reports()[0].status, 0);
+}
+
+TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
+    test_support::TempDir home;
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home != nullptr ? old_home : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    const int result = drive([] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        click(gear, 212, 8, 35, 12);  // Open
+        const std::string open = window("Open");
+        if (open.empty()) return std::string("the chooser did not appear");
+        run({"xdotool", "mousemove", "--window", open, "10", "10"});
+        key("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        click(gear, 212, 20, 35, 12);  // Save
+        const std::string save = window("Save As");
+        if (save.empty()) return std::string("the chooser did not appear");
+        run({"xdotool", "mousemove", "--window", save, "10", "10"});
+        type("chosen.gr");
+        key("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+        key("Escape");
+        return std::string();
+    });
+    if (old_home != nullptr)
+        ::setenv("HOME", saved_home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(result, gear::dialog_cancelled);
+    std::string written;
+    for (const auto& entry : test_support::fs::recursive_directory_iterator(home.path()))
+        written += entry.path().string() + " ";
+    EXPECT_EQ(written, "");
 }
 
 }  // namespace

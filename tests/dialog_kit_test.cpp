@@ -241,6 +241,53 @@ TEST_F(DialogKit, AFailedReadBackStopsAtTheFieldFocusesItAndKeepsTheDialogOpen) 
     EXPECT_EQ(dlg.count, 3u);
 }
 
+// A dialog with a picture of its count: one path of `count` points.
+class PictureDialog : public SampleDialog {
+  public:
+    int drawings = 0;
+
+  protected:
+    void DrawPicture(dialog::CPicture& picture) override {
+        ++drawings;
+        std::string message;
+        int failed = dialog::no_id;
+        const unsigned kept = count;  // the quiet read writes the value; only Accept may keep it
+        if (ReadFieldsQuietly(message, failed))
+            picture.paths.push_back(
+                {std::vector<dialog::PicturePoint>(count), dialog::black, false});
+        else
+            picture.notes = {std::to_string(failed) + ": " + message};
+        count = kept;
+    }
+};
+
+TEST_F(DialogKit, APictureIsDrawnFromAQuietReadOnlyWhenAFieldChanged) {
+    PictureDialog pictured;
+    std::vector<std::string> seen;
+    auto look = [&](dialog::CDialog& d) {
+        const dialog::CPicture& picture = d.Picture();
+        seen.push_back(picture.notes.empty() ? std::to_string(picture.paths.at(0).points.size())
+                                             : picture.notes[0]);
+    };
+    backend.Inspect(look)
+        .Inspect(look)
+        .Type(10, "7")
+        .Inspect(look)
+        .Focus(30)
+        .Type(10, "12")
+        .Focus(30)
+        .Inspect(look)
+        .Inspect([](dialog::CDialog& d) { EXPECT_EQ(d.GetFocus(), 30); })
+        .Escape();
+    EXPECT_EQ(pictured.DoModal(backend), dialog::id_cancel);
+    EXPECT_EQ(pictured.count, 5u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"5", "5", "7",
+                                              "10: Please enter an integer between 1 and 9."}));
+    EXPECT_EQ(pictured.drawings, 3);
+    // The quiet read showed no box and left the focus where the user put it.
+    EXPECT_TRUE(recorded.boxes().empty());
+}
+
 TEST_F(DialogKit, TabOrderSkipsLabelsAndDisabledFieldsAndWraps) {
     std::vector<int> order;
     backend.Inspect([&order](dialog::CDialog& d) {

@@ -97,13 +97,13 @@ TEST_F(FaultInjection, EachFileOfARunFailingInTurnEndsTheRunAsItMust) {
     ASSERT_GT(reference.size(), 100u);
 
     // A run from a data file opens the data file, the design file and gear.cfg, in that order.
-    enum class Outcome { goes_on, failed, aborted, unaffected };
+    enum class Outcome { unread, failed, aborted, unaffected };
     struct Case {
         int failing_open;
         const char* file;
         Outcome outcome;
     } cases[] = {
-        {1, "the data file", Outcome::goes_on},
+        {1, "the data file", Outcome::unread},
         {2, "the design file", Outcome::failed},
         {3, "gear.cfg", Outcome::aborted},
         {4, "nothing (there is no fourth open)", Outcome::unaffected},
@@ -123,16 +123,15 @@ TEST_F(FaultInjection, EachFileOfARunFailingInTurnEndsTheRunAsItMust) {
         const auto reports = recorded.reports();
         const auto lines = recorded.lines();
         switch (c.outcome) {
-            case Outcome::goes_on:
-                // Said once, then the gear of the values the module already had is made.
+            case Outcome::unread:
+                // Said once, and the run fails before any design file is opened.
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_EQ(boxes[0].caption, "Error");
-                EXPECT_EQ(boxes[0].text, "Error reading input data file");
+                EXPECT_EQ(boxes[0].text, "Cannot read data file gear1.gr: Permission denied");
                 ASSERT_EQ(reports.size(), 1u);
-                EXPECT_EQ(reports[0].status, 0);
-                EXPECT_EQ(reports[0].text, "out.dsn");
-                EXPECT_EQ(gear::GearParameters.num_teeth, 20);
-                EXPECT_NE(read_bytes(dir.path() / "out.dsn"), reference);
+                EXPECT_EQ(reports[0].status, -1);
+                EXPECT_EQ(count(Kind::open), 1);
+                EXPECT_EQ(read_text(dir.path() / "out.dsn"), previous_design);
                 break;
             case Outcome::failed:
                 ASSERT_EQ(boxes.size(), 1u);
@@ -147,8 +146,9 @@ TEST_F(FaultInjection, EachFileOfARunFailingInTurnEndsTheRunAsItMust) {
             case Outcome::aborted:
                 EXPECT_TRUE(boxes.empty());
                 EXPECT_TRUE(reports.empty());
-                ASSERT_GE(lines.size(), 2u);
-                EXPECT_EQ(lines[lines.size() - 2], "Unable to open gear.cfg file.  Exiting.");
+                ASSERT_GE(lines.size(), 3u);
+                EXPECT_EQ(lines[lines.size() - 3], "Unable to open gear.cfg file.  Exiting.");
+                EXPECT_EQ(lines[lines.size() - 2], "gear.cfg could not be used: Permission denied");
                 EXPECT_EQ(lines.back(), "Translation Aborted");
                 EXPECT_EQ(read_text(dir.path() / "out.dsn"), previous_design);
                 break;

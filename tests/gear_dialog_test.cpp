@@ -275,6 +275,7 @@ TEST_F(GearDialog, AcceptCopiesTheValuesSavesTheDataFileAndCloses) {
               "Base_fillet_radius\t0.030000\n"
               "Backlash          \t0.002000\n"
               "Pressure_angle        14.500000\n"
+              "Shaved 0\n"
               "Whole_gear\n");
 }
 

@@ -7,6 +7,7 @@
 
 #include "geometry/geometry.hpp"
 #include "support_geometry.hpp"
+#include "support_hermite.hpp"
 
 using namespace geometry;
 using geometry_support::capture;
@@ -227,16 +228,7 @@ TEST(GeometryArc, RotationAndScalingMapEveryPoint) {
 
 // A point of segment k of a spline at s in [0, 1], from the Hermite form.
 db_point hermite(const CSpline& s, int k, double t) {
-    const ssegment& a = s[k];
-    const ssegment& b = s[k + 1];
-    const double h00 = 2 * t * t * t - 3 * t * t + 1, h10 = t * t * t - 2 * t * t + t;
-    const double h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
-    auto mix = [&](double pa, double ta, double pb, double tb) {
-        return h00 * pa + h10 * a.h * ta + h01 * pb + h11 * a.h * tb;
-    };
-    return {mix(a.point.x, a.tangent.x, b.point.x, b.tangent.x),
-            mix(a.point.y, a.tangent.y, b.point.y, b.tangent.y),
-            mix(a.point.z, a.tangent.z, b.point.z, b.tangent.z)};
+    return test_support::hermite_point(s[k], s[k + 1], t);
 }
 
 TEST(GeometryArc, SplineFormFollowsTheCircle) {

@@ -148,6 +148,30 @@ TEST_F(HostFiles, LooksUpAlongThePath) {
     EXPECT_NE(recorder_.events[0].status, 0);
 }
 
+// Along the path, what is not a readable plain file is passed over for the next folder; when
+// nothing usable is found the reason names what was passed over, and a folder of the path that
+// is not there is named.
+TEST_F(HostFiles, ReadingPassesOverWhatIsNotAPlainFile) {
+    const fs::path a = dir_ / "a", b = dir_ / "b";
+    fs::create_directories(a / "gear.cfg");
+    fs::create_directory(b);
+    write_all(b / "gear.cfg", "cfg");
+    use_path(a.string() + ":" + b.string());
+    ASSERT_EQ(open("gear.cfg", "cfg", "rt", 3), 0) << host::last_open_error();
+    EXPECT_EQ(host::host_file_target(stream_), (b / "gear.cfg").string());
+    host::discard_host_file(stream_);
+
+    fs::remove(b / "gear.cfg");
+    EXPECT_NE(open("gear.cfg", "cfg", "rt", 3), 0);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(host::last_open_error(), (a / "gear.cfg").string() + ": Is a directory");
+
+    use_path((dir_ / "gone").string() + ":" + b.string());
+    EXPECT_NE(open("gear.cfg", "cfg", "rt", 3), 0);
+    EXPECT_EQ(host::last_open_error(),
+              "No such file or directory (no folder " + (dir_ / "gone").string() + ")");
+}
+
 TEST_F(HostFiles, RefusesCompletedNamesOver99Characters) {
     const std::string fits(95, 'g');  // + ".dsn" = 99
     const std::string too_long(96, 'g');
@@ -163,7 +187,8 @@ TEST_F(HostFiles, RefusesCompletedNamesOver99Characters) {
     EXPECT_NE(host::open_host_file(&stream, buffer, buffer, "DSNPath", "dsn", "wb", 0), 0);
     EXPECT_EQ(errno, ENAMETOOLONG);
     EXPECT_EQ(stream, nullptr);
-    EXPECT_EQ(host::last_open_error(), "file name longer than 99 characters");
+    EXPECT_EQ(host::last_open_error(),
+              "the name has 100 characters, more than the 99 a file name may have");
     EXPECT_EQ(std::strlen(buffer), 99u);  // shown cut, never opened cut
     EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{fits + ".dsn"});
 }
@@ -282,7 +307,7 @@ TEST_F(HostFiles, OpenErrorsAreReportedWithTheirReason) {
     const Case cases[] = {
         {"", "wb", "no file name given"},
         {"folder.dsn", "wb", "Is a directory"},
-        {"nowhere/gear1", "wb", "No such file or directory"},
+        {"nowhere/gear1", "wb", "the folder nowhere does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,7 +504,8 @@ TEST_F(HostFiles, PromptFileNameCopiesTheChoiceOrDismisses) {
     EXPECT_NE(host::prompt_file_name("DSNPath", filter, name, sizeof name, 2, 0, nullptr), 0);
     EXPECT_STREQ(name, "chosen.gr");  // never cut
     ASSERT_EQ(recorder_.boxes().size(), 1u);
-    EXPECT_THAT(recorder_.boxes()[0].text, HasSubstr("longer than 99 characters"));
+    EXPECT_THAT(recorder_.boxes()[0].text,
+                HasSubstr("has 100 characters, more than the 99 a file name may have"));
 }
 
 // The filter texts reach the front end as pairs.
@@ -514,8 +540,8 @@ TEST_F(HostFiles, SetOutputFileChecksBothNames) {
         {"gear1.gr", "", nullptr},
         {"gear1.gr", "out.dsn", nullptr},
         {"", (dir_ / "out").string(), nullptr},
-        {std::string(100, 'd'), "out.dsn", "longer than 99 characters"},
-        {"gear1.gr", std::string(97, 'o'), "longer than 99 characters"},  // + ".dsn"
+        {std::string(100, 'd'), "out.dsn", "has 100 characters, more than the 99"},
+        {"gear1.gr", std::string(97, 'o'), "has 101 characters, more than the 99"},  // + ".dsn"
         {"gear1.gr", missing_dir, "does not exist"},
         {missing_dir + ".gr", "", "does not exist"},
     };

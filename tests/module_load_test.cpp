@@ -44,13 +44,12 @@ TEST_F(LoadedModule, SecondCallStartsFromTheFirstCallsValues) {
     ASSERT_EQ(recorded.reports().size(), 1u);
     EXPECT_EQ(recorded.reports()[0].status, 0);
 
-    // Without the data file the second call says so and makes the same gear again: the module
-    // still holds the first call's parameters.
-    test_support::fs::remove(dir.path() / "small.gr");
+    // A data file that names nothing makes the same gear again: the module still holds the
+    // first call's parameters.
+    write_text(dir.file("nothing.gr"), "");
     recorded.clear();
-    EXPECT_EQ(call("small.gr second.dsn"), 1);
-    ASSERT_FALSE(recorded.boxes().empty());
-    EXPECT_EQ(recorded.boxes()[0].text, "Error reading input data file");
+    EXPECT_EQ(call("nothing.gr second.dsn"), 1);
+    EXPECT_TRUE(recorded.boxes().empty());
     ASSERT_EQ(recorded.reports().size(), 1u);
     EXPECT_EQ(recorded.reports()[0].status, 0);
     EXPECT_EQ(test_support::read_bytes(dir.path() / "first.dsn"),

@@ -76,12 +76,26 @@ TEST_F(Options, EachParseStartsWithTheDataFileWord) {
     EXPECT_STREQ(GearParameters.dsn_file, "first.dsn");
 }
 
-TEST_F(Options, LongWordsAreCutTo99Characters) {
-    const std::string word(150, 'w');
-    ASSERT_EQ(parse(word + " " + word), 0);
-    EXPECT_EQ(std::string(GearParameters.data_file), word.substr(0, 99));
-    EXPECT_EQ(std::string(GearParameters.dsn_file), word.substr(0, 99));
-    EXPECT_EQ(std::string(gear::run_state.option_word), word.substr(0, 99));
+// A cut name would name some other file: a word that does not fit is refused in full, and the
+// parse says the run cannot go on. 99 characters fit.
+TEST_F(Options, NamesThatDoNotFitAreRefusedNeverCut) {
+    const std::string fits(99, 'f');
+    const std::string too_long = std::string(96, 'a') + ".dsn";  // 100
+    gear::copy_file_name(GearParameters.dsn_file, "kept.dsn");
+    EXPECT_EQ(parse(fits + " " + too_long), -1);
+    EXPECT_EQ(std::string(GearParameters.data_file), fits);
+    EXPECT_STREQ(GearParameters.dsn_file, "kept.dsn");
+    ASSERT_EQ(recorded.boxes().size(), 1u);
+    EXPECT_EQ(recorded.boxes()[0].caption, "Error");
+    EXPECT_EQ(recorded.boxes()[0].text, "The file name \"" + too_long +
+                                            "\" has 100 characters, more than the 99 a file "
+                                            "name may have.");
+
+    recorded.clear();
+    gear::copy_file_name(GearParameters.data_file, "kept.gr");
+    EXPECT_EQ(parse(std::string(150, 'w') + " -D"), -1);
+    EXPECT_STREQ(GearParameters.data_file, "kept.gr");
+    EXPECT_EQ(recorded.boxes().size(), 1u);
 }
 
 TEST_F(Options, FewerThanTwoArgumentsIsRefused) {

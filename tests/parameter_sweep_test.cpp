@@ -104,7 +104,7 @@ class ParameterSweep : public test_support::ModuleFixture {
     void run(const Gear& g) {
         SCOPED_TRACE(describe(g));
         gear::reset_module_state_for_testing();
-        gear::GearParameters.shaved = g.shaved;  // the data file only ever sets the flags
+        gear::GearParameters.shaved = g.shaved;  // the flags as the file leaves them
         gear::GearParameters.whole_gear = g.whole;
         write_text(dir.file("sweep.gr"), data_file(g));
         test_support::fs::remove(dir.path() / "out.dsn");

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
-#include "gear/replication.hpp"
+#include "gear/tooth/layer_record.hpp"
+#include "gear/tooth/replication.hpp"
 #include "geometry/geometry.hpp"
+#include "support.hpp"
 #include "support_geometry.hpp"
 
 using namespace geometry;
@@ -20,6 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 TEST(Records, HeaderBytesFollowTheFileOrderNotTheArgumentOrder) {
+    test_support::ModuleStateGuard state;
     std::int32_t returned = 0;
     const Bytes bytes =
         capture([&](std::FILE* f) { returned = write_record_header(f, 6, 13, 5, 0, 7); });
@@ -32,6 +36,7 @@ TEST(Records, HeaderBytesFollowTheFileOrderNotTheArgumentOrder) {
 }
 
 TEST(Records, LayerNameRecordOnlyOffLayerZero) {
+    test_support::ModuleStateGuard state;
     struct Case {
         int layer;
         std::size_t size;
@@ -55,6 +60,7 @@ TEST(Records, LayerNameRecordOnlyOffLayerZero) {
 }
 
 TEST(Records, PointRecord) {
+    test_support::ModuleStateGuard state;
     const Bytes bytes = capture([](std::FILE* f) { C3dPoint(1, 2, 3, 13, 5).WriteToFile(f); });
     ASSERT_EQ(bytes.size(), 32u);
     EXPECT_EQ(bytes[0], 1);
@@ -67,6 +73,7 @@ TEST(Records, PointRecord) {
 }
 
 TEST(Records, LineAndArcBodies) {
+    test_support::ModuleStateGuard state;
     const Bytes line =
         capture([](std::FILE* f) { CLine(1, 2, 3, -4, 5.5, 0, 7, 9).WriteToFile(f); });
     ASSERT_EQ(line.size(), 56u);
@@ -84,6 +91,7 @@ TEST(Records, LineAndArcBodies) {
 }
 
 TEST(Records, SplineBody) {
+    test_support::ModuleStateGuard state;
     // More nodes than one block of the writer, so the blocks must join without a gap.
     const int n = 70;
     CSpline s(13, 5);

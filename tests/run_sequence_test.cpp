@@ -103,17 +103,39 @@ TEST_F(RunSequence, EmptyOptionTextWithoutDisplayEndsAsCancelWithoutTrace) {
     EXPECT_FALSE(has(Kind::open));
 }
 
-TEST_F(RunSequence, UnreadableDataFileIsReportedAndTheRunGoesOn) {
-    EXPECT_EQ(run("missing.gr out.dsn"), 1);
-
-    const auto boxes = recorded.boxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0].text, "Error reading input data file");
-    EXPECT_EQ(boxes[0].caption, "Error");
-    const auto reports = recorded.reports();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].status, 0);  // the default gear of a fresh module
-    EXPECT_EQ(reports[0].text, "out.dsn");
+// A data file the option text names but that cannot be read fails the run: no gear from other
+// values is reported as the one asked for, and the design file already there stays as it was.
+TEST_F(RunSequence, UnreadableDataFileFailsTheRunAndWritesNothing) {
+    std::filesystem::create_directory(dir.path() / "folder.gr");
+    const struct {
+        const char* options;
+        std::string box;
+    } cases[] = {
+        {"missing.gr out.dsn", "Cannot read data file missing.gr: No such file or directory"},
+        {"missing out.dsn", "Cannot read data file missing: No such file or directory"},
+        // What was passed over along DSNPath is named with its folder.
+        {"folder.gr out.dsn", "Cannot read data file folder.gr: " +
+                                  (dir.path() / "folder.gr").string() + ": Is a directory"},
+        {"missing.gr out.dsn -D", "Cannot read data file missing.gr: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        gear::reset_module_state_for_testing();
+        write_text(dir.path() / "out.dsn", "previous design");
+        recorded.clear();
+        EXPECT_EQ(run(c.options), 1);
+        const auto boxes = recorded.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].caption, "Error");
+        const auto reports = recorded.reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].status, -1);
+        EXPECT_EQ(read_text(dir.path() / "out.dsn"), "previous design");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  2);  // out.dsn and folder.gr: no temporary file
+    }
 }
 
 TEST_F(RunSequence, FailedConfigurationReportsFailureAndLeavesNoDesignFile) {
@@ -165,7 +187,9 @@ TEST_F(RunSequence, ValuesOfOneCallAreTheStartOfTheNext) {
     test_support::fs::remove(dir.path() / "twelve.gr");
     recorded.clear();
     run("-D");  // the dialog is asked for; without a display it ends the run as Cancel
-    EXPECT_EQ(recorded.boxes().front().text, "Error reading input data file");
+    // Not named by this option text, it only fills the dialog: said, and the dialog still opens.
+    EXPECT_EQ(recorded.boxes().front().text,
+              "Cannot read data file twelve.gr: No such file or directory");
     EXPECT_EQ(gear::GearParameters.num_teeth, 12);
     EXPECT_STREQ(gear::GearParameters.dsn_file, "a.dsn");
 }

@@ -152,14 +152,14 @@ TEST_F(RunWithoutDialog, ShippedExamplesMakeClosedGearsOnTheirLayerAndColour) {
     }
 }
 
-TEST_F(RunWithoutDialog, DataFileThatCannotBeReadIsSaidAndTheRunGoesOn) {
+TEST_F(RunWithoutDialog, DataFileThatCannotBeReadIsSaidAndFailsTheRun) {
     GearParameters.num_teeth = 33;  // left by an earlier run
     EXPECT_EQ(run("nothere.gr"), 1);
 
     const auto boxes = recorded.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
-    EXPECT_EQ(boxes[0].text, "Error reading input data file");
+    EXPECT_EQ(boxes[0].text, "Cannot read data file nothere.gr: No such file or directory");
     // The box comes before the message window: the run had not started writing yet.
     std::size_t box_at = 0, window_at = 0;
     for (std::size_t i = 0; i < recorded.events.size(); ++i) {
@@ -169,15 +169,13 @@ TEST_F(RunWithoutDialog, DataFileThatCannotBeReadIsSaidAndTheRunGoesOn) {
     ASSERT_NE(window_at, 0u);
     EXPECT_LT(box_at, window_at);
 
-    EXPECT_EQ(opens().at(0), "nothere.gr rt 1");
+    EXPECT_EQ(opens(), std::vector<std::string>{"nothere.gr rt 1"});  // no design file
     EXPECT_EQ(GearParameters.num_teeth, 33);
     const auto reports = recorded.reports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "nothere.dsn");
-    if (whole_run_is_built()) {
-        EXPECT_EQ(reports[0].status, 0);
-        EXPECT_TRUE(fs::exists(dir.path() / "nothere.dsn"));
-    }
+    EXPECT_EQ(reports[0].status, -1);
+    EXPECT_EQ(reports[0].text, "");  // no design file was named or made
+    EXPECT_FALSE(fs::exists(dir.path() / "nothere.dsn"));
 }
 
 TEST_F(RunWithoutDialog, FlagsFromAFreshModuleStaySetWhenTheFileDoesNotNameThem) {

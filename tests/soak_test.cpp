@@ -127,8 +127,8 @@ TEST(Soak, TenThousandMixedRunsInOneLoadedModuleKeepTheirOutcomesAndTheirResourc
     };
     const Run mix[] = {
         {"a good gear", with_data, "good.gr good.dsn", Ends::written, nullptr},
-        {"a data file that is not there", with_data, "missing.gr other.dsn", Ends::written,
-         "Error reading input data file"},
+        {"a data file that is not there", with_data, "missing.gr other.dsn", Ends::failed,
+         "Cannot read data file missing.gr: No such file or directory"},
         {"an angle gear.cfg has no section for", with_data, "angle.gr angle.dsn", Ends::failed,
          "Configuration for selected diametral pitch and pressure angle \n"
          "not found in gear.cfg file. Exiting."},
@@ -199,8 +199,7 @@ TEST(Soak, TenThousandMixedRunsInOneLoadedModuleKeepTheirOutcomesAndTheirResourc
     for (const auto& file : fs::directory_iterator(dir.path()))
         left.push_back(file.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"angle.gr", "good.dsn", "good.gr", "other.dsn",
-                                              "tooth.gr"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"angle.gr", "good.dsn", "good.gr", "tooth.gr"}));
 }
 
 // Runs the stand-in host with `arguments` in `dir`, its output into `out`, and samples its

@@ -1,68 +1,30 @@
-// Shared helpers of the tests: temporary folders, whole-file reads and writes, and a fixture
-// that gives a test a fresh module state, a recording front end and its own DSNPath folder.
+// Shared helpers of the tests that drive the module: the guard of the module-wide state and a
+// fixture that gives a test a fresh module state, a recording front end and its own DSNPath
+// folder. The file helpers are in support_files.hpp.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "gear/records.hpp"
+#include "gear/module_state.hpp"
 #include "host/front_end.hpp"
 #include "host/host.hpp"
+#include "support_files.hpp"
 
 namespace test_support {
 
-namespace fs = std::filesystem;
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
+// Puts the whole module-wide state (the records and every linked subsystem's state) back to its
+// value at load when made and again when it goes, so that a test neither sees nor leaves what
+// another test did, in whatever order they run.
+class ModuleStateGuard {
   public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "cogmaker-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
+    ModuleStateGuard() { gear::reset_module_state_for_testing(); }
+    ~ModuleStateGuard() { gear::reset_module_state_for_testing(); }
+    ModuleStateGuard(const ModuleStateGuard&) = delete;
+    ModuleStateGuard& operator=(const ModuleStateGuard&) = delete;
 };
-
-inline std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// The shipped data folder (gear.cfg) and examples of the source tree.
-inline std::string source_path(const std::string& relative) {
-    return std::string(COGMAKER_SOURCE_DIR) + "/" + relative;
-}
 
 // A fresh module, a recording front end, and a DSNPath of the test's folder (and optionally the
 // shipped data folder behind it, where gear.cfg is found). Dialogs never open a window: the
@@ -71,14 +33,15 @@ class ModuleFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ::unsetenv("DISPLAY");
-        gear::reset_module_state_for_testing();
         host::faults::reset();
     }
     void TearDown() override {
         host::close_host_files();
         host::faults::reset();
-        gear::reset_module_state_for_testing();
     }
+
+    // Made before and gone after everything else of the fixture.
+    ModuleStateGuard state;
 
     // The environment text of a run: the test folder, then the shipped data folder.
     std::string environment(bool with_shipped_data = true) const {

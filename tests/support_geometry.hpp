@@ -1,5 +1,5 @@
-// Shared helpers of the geometry and tooth tests: capturing what a writer puts on a stream,
-// decoding little-endian values by hand, and the worked 20-tooth gear's proportions.
+// Shared helpers of the geometry and tooth tests: capturing what a writer puts on a stream and
+// decoding little-endian values by hand. The worked gear is in support_gear.hpp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <vector>
-
-#include "gear/records.hpp"
 
 namespace geometry_support {
 
@@ -44,21 +43,6 @@ inline double f64_at(const std::vector<std::uint8_t>& b, std::size_t at) {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | b.at(at + static_cast<std::size_t>(i));
     return std::bit_cast<double>(v);
-}
-
-// The worked gear: 20 teeth, pitch radius 5, addendum 0.5, clearance 0.125 and the base circle
-// of a 20 degree pressure angle, fillet radii 0.05, no backlash, layer 0, colour 13.
-inline void set_worked_gear(double fillet = 0.05, double base_fillet = 0.05) {
-    gear::reset_module_state_for_testing();
-    gear::ToothProportions.pitch_radius = 5.0;
-    gear::ToothProportions.outside_radius = 5.5;
-    gear::ToothProportions.base_radius = 4.698463103929543;
-    gear::ToothProportions.base_clearance = 0.125;
-    gear::ToothProportions.tip_fillet_radius = fillet;
-    gear::ToothProportions.tooth_count = 20;
-    gear::GearParameters.fillet_radius = fillet;
-    gear::GearParameters.base_fillet_radius = base_fillet;
-    gear::GearParameters.backlash = 0.0;
 }
 
 }  // namespace geometry_support

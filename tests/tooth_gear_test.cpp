@@ -14,10 +14,13 @@
 
 #include "dsn/reader.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "support.hpp"
+#include "support_gear.hpp"
 #include "support_geometry.hpp"
+#include "support_hermite.hpp"
 
 namespace {
 
@@ -39,16 +42,7 @@ double turn(const Point& a, const Point& b) {
 // --- Evaluation of the records, written here from the format's definition ---
 
 Point hermite(const dsn::Spline& s, std::size_t k, double t) {
-    const dsn::Node& a = s.nodes[k];
-    const dsn::Node& b = s.nodes[k + 1];
-    const double h00 = 2 * t * t * t - 3 * t * t + 1, h10 = t * t * t - 2 * t * t + t;
-    const double h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
-    auto mix = [&](double pa, double ta, double pb, double tb) {
-        return h00 * pa + h10 * a.h * ta + h01 * pb + h11 * a.h * tb;
-    };
-    return {mix(a.point.x, a.tangent.x, b.point.x, b.tangent.x),
-            mix(a.point.y, a.tangent.y, b.point.y, b.tangent.y),
-            mix(a.point.z, a.tangent.z, b.point.z, b.tangent.z)};
+    return test_support::hermite_point(s.nodes[k], s.nodes[k + 1], t);
 }
 
 Point arc_point(const dsn::Arc& a, double s) {
@@ -159,10 +153,14 @@ dsn::Drawing write_and_read(const Gear& g) {
 double base(double pitch_radius, double degrees) {
     return pitch_radius * std::cos(degrees * pi / 180);
 }
-const Gear worked = {"worked", 20, 5.0, 5.5, 4.698463103929543, 0.125, 0.05, 0.05, 0.0};
+namespace w = gear_support::worked;
+const Gear worked = {"worked",          w::teeth,       w::pitch_radius,
+                     w::outside_radius, w::base_radius, w::clearance,
+                     w::fillet,         w::base_fillet, 0.0};
 const Gear gears[] = {
     worked,
-    {"no tip fillet, no base fillet", 20, 5.0, 5.5, 4.698463103929543, 0.125, 0.0, 0.0, 0.0},
+    {"no tip fillet, no base fillet", w::teeth, w::pitch_radius, w::outside_radius, w::base_radius,
+     w::clearance, 0.0, 0.0, 0.0},
     {"backlash, 25 degrees", 12, 3.0, 3.5, base(3.0, 25), 0.125, 0.04, 0.1, 0.05},
     {"57 teeth, fine pitch", 57, 2.85, 2.95, base(2.85, 20), 0.025, 0.01, 0.02, 0.004},
     {"five teeth", 5, 1.25, 1.55, base(1.25, 14.5), 0.125, 0.0, 0.05, 0.0},
@@ -189,7 +187,7 @@ std::vector<std::size_t> tooth_outline(std::size_t k, std::size_t c, bool tip) {
 
 class ToothGear : public ::testing::Test {
   protected:
-    void TearDown() override { gear::reset_module_state_for_testing(); }
+    test_support::ModuleStateGuard state;
     test_support::TempDir dir;
     host::RecordingFrontEnd recorded;
     host::ScopedFrontEnd scoped{recorded};

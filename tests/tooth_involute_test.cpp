@@ -3,15 +3,18 @@
 
 #include <cmath>
 
-#include "gear/involute.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/involute.hpp"
+#include "gear/tooth/tooth_angles.hpp"
+#include "support_gear.hpp"
 #include "support_geometry.hpp"
 
 namespace {
 
 class ToothInvolute : public ::testing::Test {
   protected:
-    void SetUp() override { geometry_support::set_worked_gear(); }
+    test_support::ModuleStateGuard state;
+    void SetUp() override { gear_support::set_worked_gear(); }
 };
 
 TEST_F(ToothInvolute, WorkedToothAngles) {

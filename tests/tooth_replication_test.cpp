@@ -6,9 +6,11 @@
 #include <numbers>
 #include <vector>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
-#include "gear/replication.hpp"
+#include "gear/tooth/replication.hpp"
 #include "geometry/geometry.hpp"
+#include "support.hpp"
 #include "support_geometry.hpp"
 
 namespace {
@@ -29,7 +31,7 @@ Bytes written(Write write) {
 
 class ToothReplication : public ::testing::Test {
   protected:
-    void SetUp() override { gear::reset_module_state_for_testing(); }
+    test_support::ModuleStateGuard state;
     geometry::CMatrix rotation, mirror;
 };
 

@@ -5,13 +5,18 @@
 #include <cmath>
 #include <numbers>
 
-#include "gear/flank.hpp"
-#include "gear/involute.hpp"
 #include "gear/records.hpp"
-#include "gear/tip_fillet.hpp"
-#include "gear/tooth_outline.hpp"
+#include "gear/tooth/base_fillet.hpp"
+#include "gear/tooth/flank.hpp"
+#include "gear/tooth/involute.hpp"
+#include "gear/tooth/root_arc.hpp"
+#include "gear/tooth/tip_fillet.hpp"
+#include "gear/tooth/tooth_angles.hpp"
+#include "gear/tooth/top_land.hpp"
 #include "geometry/geometry.hpp"
+#include "support_gear.hpp"
 #include "support_geometry.hpp"
+#include "support_hermite.hpp"
 
 namespace {
 
@@ -26,18 +31,13 @@ double counted_gap(double x) {
 
 // The Hermite cubic of segment k at s in [0, 1].
 db_point segment_point(const geometry::CSpline& s, int k, double t) {
-    const geometry::ssegment& a = s[k];
-    const geometry::ssegment& b = s[k + 1];
-    const double h00 = 2 * t * t * t - 3 * t * t + 1, h10 = t * t * t - 2 * t * t + t;
-    const double h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
-    return {h00 * a.point.x + h10 * a.h * a.tangent.x + h01 * b.point.x + h11 * a.h * b.tangent.x,
-            h00 * a.point.y + h10 * a.h * a.tangent.y + h01 * b.point.y + h11 * a.h * b.tangent.y,
-            0.0};
+    return test_support::hermite_point(s[k], s[k + 1], t);
 }
 
 class ToothStages : public ::testing::Test {
   protected:
-    void SetUp() override { geometry_support::set_worked_gear(); }
+    test_support::ModuleStateGuard state;
+    void SetUp() override { gear_support::set_worked_gear(); }
     void Angles() {
         gear::compute_tooth_angles();
         gear::involute_origin = gear::base_angle;
@@ -46,7 +46,7 @@ class ToothStages : public ::testing::Test {
 };
 
 TEST_F(ToothStages, FlankWithoutTipFilletReachesTheOutsideCircle) {
-    geometry_support::set_worked_gear(0.0);
+    gear_support::set_worked_gear(0.0);
     gear::compute_tooth_angles();
     EXPECT_EQ(gear::build_flank(flank, gear::base_angle, gear::ToothProportions), 0);
     EXPECT_DOUBLE_EQ(gear::roll_end, 0.6085178231017319);
@@ -180,7 +180,7 @@ TEST_F(ToothStages, TipFilletArc) {
 }
 
 TEST_F(ToothStages, NoTipFilletLeavesTheArcAsConstructed) {
-    geometry_support::set_worked_gear(0.0);
+    gear_support::set_worked_gear(0.0);
     gear::compute_tooth_angles();
     gear::build_flank(flank, gear::base_angle, gear::ToothProportions);
     geometry::CArc arc(13, 0);
@@ -259,7 +259,7 @@ TEST_F(ToothStages, BaseFilletAndRootArc) {
 }
 
 TEST_F(ToothStages, ZeroBaseFilletDegeneratesOnTheRootCircle) {
-    geometry_support::set_worked_gear(0.05, 0.0);
+    gear_support::set_worked_gear(0.05, 0.0);
     gear::compute_tooth_angles();
     geometry::CArc fillet(13, 0), root(13, 0);
     gear::make_base_fillet(fillet, gear::base_angle, flank, gear::ToothProportions);

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/front_end.hpp"
 #include "support.hpp"
+#include "support_gear.hpp"
 #include "support_geometry.hpp"
 
 namespace {
@@ -20,8 +22,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 class ToothValidation : public ::testing::Test {
   protected:
-    void SetUp() override { geometry_support::set_worked_gear(); }
-    void TearDown() override { gear::reset_module_state_for_testing(); }
+    test_support::ModuleStateGuard state;
+    void SetUp() override { gear_support::set_worked_gear(); }
     host::RecordingFrontEnd recorded;
     host::ScopedFrontEnd scoped{recorded};
 };
@@ -52,7 +54,7 @@ TEST_F(ToothValidation, WorkableGearsPass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        geometry_support::set_worked_gear();
+        gear_support::set_worked_gear();
         c.change();
         recorded.clear();
         EXPECT_EQ(gear::validate_tooth_geometry(), 0);
@@ -141,7 +143,7 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        geometry_support::set_worked_gear();
+        gear_support::set_worked_gear();
         c.change();
         recorded.clear();
         EXPECT_EQ(gear::validate_tooth_geometry(), -1);

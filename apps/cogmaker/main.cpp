@@ -241,6 +241,8 @@ int main(int argc, char** argv) {
         return exit_no_module;
     }
 
+    // An interrupted run leaves no temporary file behind, and ends as the signal would.
+    host::remove_temporaries_on_signals();
     HostFrontEnd front_end;
     host::ScopedFrontEnd scoped(front_end);
     std::string environment = "DSNPath=" + settings.dsn_path;

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/output_file.hpp"
+#include "base/signal_cleanup.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
@@ -268,46 +270,64 @@ std::string default_output(const std::string& path, const char* extension) {
     return stem + extension;
 }
 
-// An output that is there and is not a plain file (a device such as /dev/null, a pipe) is
-// written in place: renaming a temporary file over it would replace the device itself.
-bool written_in_place(const std::string& out) {
-    struct stat st;
-    return ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-// Writes the output through a temporary file beside it, renamed over the target when complete,
-// so that a failed write never leaves a cut-short file under the user's name. `write` writes the
-// whole output to the stream it is given; what it throws leaves nothing behind and is passed on.
-int write_output(const std::string& out, const std::function<void(std::FILE*)>& write) {
+// Writes the output through the output policy shared with cogmaker: a plain file through a
+// temporary file beside it, renamed over it when complete, so that a failed or interrupted write
+// never leaves a cut-short file under the user's name; a device or pipe in place; a symbolic
+// link's target, keeping the link. `write` writes the whole output to the stream it is given and
+// returns an empty string, or why the stream could not be written; what it throws leaves
+// nothing behind and is passed on.
+int write_output(const std::string& out, const std::function<std::string(std::FILE*)>& write) {
     if (out == "-") {
-        write(stdout);
+        std::string problem = write(stdout);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "dsn: cannot write to standard output: %s\n", problem.c_str());
+            return exit_bad_file;
+        }
         return finish_stdout() ? exit_ok : exit_bad_file;
     }
-    const bool in_place = written_in_place(out);
-    std::string temporary = in_place ? out : out + ".part";
-    auto fail = [&](int error) {
-        if (!in_place) std::remove(temporary.c_str());
+    base::OutputFile file;
+    const int fd = file.open(out);
+    if (fd < 0) {
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), file.reason().c_str());
+        return exit_bad_file;
+    }
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        file.abandon();
         std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
         return exit_bad_file;
-    };
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return fail(errno);
+    }
+    std::string problem;
     try {
-        write(file);
+        errno = 0;
+        problem = write(stream);
+        if (problem.empty() && std::ferror(stream)) problem = std::strerror(errno ? errno : EIO);
     } catch (...) {
-        std::fclose(file);
-        if (!in_place) std::remove(temporary.c_str());
+        std::fclose(stream);
+        file.abandon();
         throw;
     }
-    bool written = !std::ferror(file);
-    int error = errno ? errno : EIO;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
+    errno = 0;
+    if (std::fclose(stream) != 0 && problem.empty()) problem = std::strerror(errno ? errno : EIO);
+    if (problem.empty() && file.finish() != 0) problem = std::strerror(errno);
+    if (!problem.empty()) {
+        file.abandon();
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), problem.c_str());
+        return exit_bad_file;
     }
-    if (!written) return fail(error);
-    if (!in_place && std::rename(temporary.c_str(), out.c_str()) != 0) return fail(errno);
     return exit_ok;
+}
+
+// An output that is the design file being read (a link to it, another spelling, a hard link)
+// would be destroyed by the conversion: refused before anything is read or written.
+bool output_is_input(const std::string& out, const std::string& in) {
+    if (out == "-" || !base::same_file(out, in)) return false;
+    std::fprintf(stderr,
+                 "dsn: cannot write %s: it is the same file as the design file %s being read\n",
+                 out.c_str(), in.c_str());
+    return true;
 }
 
 bool parse_real(const std::string& text, double& value) {
@@ -318,11 +338,6 @@ bool parse_real(const std::string& text, double& value) {
     value = std::strtod(text.c_str(), &end);
     return end && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
 }
-
-// A writer's refusal of a drawing, told with the file's name.
-struct Refusal {
-    std::string what;
-};
 
 // What the command line asks for.
 struct Command {
@@ -423,6 +438,11 @@ FileHandle make_spool(const std::string& path) {
     return FileHandle(f, std::fclose);
 }
 
+// The output of svg, dxf and png: -o OUT, else FILE with the extension of the output.
+std::string output_name(const Command& c) {
+    return c.out.value_or(default_output(c.file, ("." + c.name).c_str()));
+}
+
 // Runs a command on its open input. Throws what reading the file throws.
 int run_command(const Command& c, std::FILE* in) {
     if (c.name == "dump") return dump(in, c.file, c.json);
@@ -436,25 +456,24 @@ int run_command(const Command& c, std::FILE* in) {
         return info(c.file, s);
     }
     dsn::Survey s = dsn::survey(passes, c.name == "dxf" ? dsn::dxf_arc_end : nullptr);
+    const std::string target = output_name(c);
     if (c.name == "svg") {
-        return write_output(c.out.value_or(default_output(c.file, ".svg")), [&](std::FILE* f) {
+        return write_output(target, [&](std::FILE* f) {
             dsn::TextOut out(f);
             dsn::write_svg(passes, s, c.svg, out);
+            return out.flush() ? std::string() : std::string(std::strerror(errno ? errno : EIO));
         });
     }
     if (c.name == "dxf") {
-        return write_output(c.out.value_or(default_output(c.file, ".dxf")), [&](std::FILE* f) {
+        return write_output(target, [&](std::FILE* f) {
             dsn::TextOut out(f);
             dsn::write_dxf(passes, s, c.units, out);
+            return out.flush() ? std::string() : std::string(std::strerror(errno ? errno : EIO));
         });
     }
 #ifdef DSN_HAVE_PNG
-    std::string target = c.out.value_or(default_output(c.file, ".png"));
-    if (target == "-") return usage_error("png needs an output file");
-    return write_output(target, [&](std::FILE* f) {
-        std::string problem = dsn::write_png(passes, s, c.size, c.units, f);
-        if (!problem.empty()) throw Refusal{problem};
-    });
+    return write_output(
+        target, [&](std::FILE* f) { return dsn::write_png(passes, s, c.size, c.units, f); });
 #else
     return exit_bad_file;
 #endif
@@ -468,6 +487,11 @@ int run(const Command& c) {
         return exit_bad_file;
     }
 #endif
+    if (c.name == "svg" || c.name == "dxf" || c.name == "png") {
+        const std::string target = output_name(c);
+        if (c.name == "png" && target == "-") return usage_error("png needs an output file");
+        if (output_is_input(target, c.file)) return exit_bad_file;
+    }
     FileHandle in(std::fopen(c.file.c_str(), "rb"), std::fclose);
     if (!in) {
         std::fprintf(stderr, "dsn: cannot open %s: %s\n", c.file.c_str(), std::strerror(errno));
@@ -479,8 +503,7 @@ int run(const Command& c) {
         std::fprintf(stderr, "dsn: %s: not a valid design file: %s\n", c.file.c_str(), e.what());
     } catch (const dsn::TooLarge& e) {
         std::fprintf(stderr, "dsn: %s: %s\n", c.file.c_str(), e.what());
-    } catch (const Refusal& e) {
-        std::fprintf(stderr, "dsn: %s: %s\n", c.file.c_str(), e.what.c_str());
+
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "dsn: %s\n", e.what());
     }
@@ -490,6 +513,8 @@ int run(const Command& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted conversion leaves no temporary file behind, and ends as the signal would.
+    base::install_signal_cleanup();
     try {
         Command c;
         if (std::optional<int> status = parse_arguments({argv + 1, argv + argc}, c)) return *status;

@@ -3,9 +3,10 @@
 #include "dialog/dialog.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
-#include "geometry/assert.hpp"
+#include "base/assert.hpp"
 #include "host/host.hpp"
 
 namespace dialog {
@@ -13,6 +14,9 @@ namespace dialog {
 namespace {
 
 CWinApp* registered_app = nullptr;
+
+// Where message_box puts its message while a dialog reads its fields quietly.
+std::string* quiet_message = nullptr;
 
 // The system's dialog face, which dialogs have until the application sets its own colours.
 constexpr DialogColours system_colours{{240, 240, 240}, black};
@@ -41,6 +45,10 @@ DialogColours dialog_colours() {
 }
 
 void message_box(const std::string& text) {
+    if (quiet_message != nullptr) {
+        if (quiet_message->empty()) *quiet_message = text;
+        return;
+    }
     const std::string caption = registered_app != nullptr ? registered_app->Name() : std::string();
     host::show_platform_box(text.c_str(), caption.c_str());
 }
@@ -90,7 +98,7 @@ CControl& CDataExchange::PrepareCtrl(int id) {
 CControl& CDataExchange::PrepareEditCtrl(int id) { return PrepareCtrl(id); }
 
 void CDataExchange::Fail() {
-    if (!failed_ && prepared_id_ != no_id) dialog_->GotoDlgCtrl(prepared_id_);
+    if (!failed_ && !quiet_ && prepared_id_ != no_id) dialog_->GotoDlgCtrl(prepared_id_);
     failed_ = true;
 }
 
@@ -180,6 +188,41 @@ bool CDialog::UpdateData(bool save_and_validate) {
     CDataExchange dx(*this, save_and_validate);
     DoDataExchange(dx);
     return !dx.Failed();
+}
+
+const CPicture& CDialog::Picture() {
+    // Everything the user can change, in one text: when it differs, the fields have changed.
+    std::string fields;
+    for (const CControl& control : controls_) {
+        fields += control.GetText();
+        fields += '\0';
+        fields += std::to_string(control.GetCheck()) + ' ' + std::to_string(control.GetCurSel());
+        fields += '\0';
+    }
+    if (picture_revision_ == 0 || fields != picture_fields_) {
+        picture_ = CPicture{};
+        DrawPicture(picture_);
+        picture_fields_ = std::move(fields);
+        ++picture_revision_;
+    }
+    return picture_;
+}
+
+bool CDialog::ReadFieldsQuietly(std::string& message, int& failed_id) {
+    message.clear();
+    failed_id = no_id;
+    struct Quiet {
+        std::string* outer = quiet_message;
+        explicit Quiet(std::string& to) { quiet_message = &to; }
+        ~Quiet() { quiet_message = outer; }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+    } quiet(message);
+    CDataExchange dx(*this, true, true);
+    DoDataExchange(dx);
+    if (!dx.Failed()) return true;
+    failed_id = dx.PreparedId();
+    return false;
 }
 
 ControlColours CDialog::ControlColoursOf(const CControl* control) {

@@ -64,8 +64,30 @@ CWinApp* current_app();
 DialogColours dialog_colours();
 
 // The platform's message box: an exclamation icon, one OK button and the application's name as
-// caption. Returns when the user has closed it.
+// caption. Returns when the user has closed it. While a dialog reads its fields quietly (for a
+// preview), the message is kept for the dialog instead of being shown.
 void message_box(const std::string& text);
+
+// ---------------------------------------------------------------------------------------------
+// A picture that a dialog shows in a pane beside its controls: paths in the picture's own units
+// (x to the right, y up), shown scaled to fit the pane with the region `view` in the middle, and
+// lines of text under them.
+struct PicturePoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct PicturePath {
+    std::vector<PicturePoint> points;
+    Colour colour;
+    bool dashed = false;
+};
+
+struct CPicture {
+    std::vector<PicturePath> paths;
+    PicturePoint view_min, view_max;  // the region to show; empty when view_max is not above min
+    std::vector<std::string> notes;   // under the picture, or alone when there is nothing to draw
+};
 
 // ---------------------------------------------------------------------------------------------
 // A solid brush; empty until created.
@@ -145,8 +167,9 @@ class CDialog;
 // failure.
 class CDataExchange {
   public:
-    CDataExchange(CDialog& dialog, bool save_and_validate)
-        : dialog_(&dialog), save_and_validate_(save_and_validate) {}
+    // A quiet exchange (reading back for a preview) moves no focus when it fails.
+    CDataExchange(CDialog& dialog, bool save_and_validate, bool quiet = false)
+        : dialog_(&dialog), save_and_validate_(save_and_validate), quiet_(quiet) {}
 
     // true: read the fields back and validate them; false: load the fields.
     bool SaveAndValidate() const { return save_and_validate_; }
@@ -163,6 +186,7 @@ class CDataExchange {
   private:
     CDialog* dialog_;
     bool save_and_validate_;
+    bool quiet_;
     int prepared_id_ = no_id;
     bool failed_ = false;
 };
@@ -221,6 +245,19 @@ class CDialog {
     // The colours of a control (of the dialog itself for nullptr), as the dialog answers them.
     ControlColours ControlColoursOf(const CControl* control);
 
+    // The pane beside the template's controls where the dialog shows its picture, in dialog
+    // units of the dialog's client area; nothing for a dialog without one. The pane lies outside
+    // the template's frame, so no control moves for it.
+    virtual std::optional<Rect> PicturePane() const { return std::nullopt; }
+    // The picture as the fields stand now. It is drawn again only when a field has changed
+    // (text, check state, selection) since it was last drawn, and counts its drawings.
+    const CPicture& Picture();
+    int PictureRevision() const { return picture_revision_; }
+
+    // Reads the fields back as Accept would, but quietly: no message box and no focus change.
+    // Returns false with the message the field's rule would have shown and the field's id.
+    bool ReadFieldsQuietly(std::string& message, int& failed_id);
+
     // User input, as a backend delivers it. Each returns false when the dialog refuses the input
     // (a disabled control, a control of the wrong kind, a closed dialog), and then changes nothing.
     bool TypeText(int id, const std::string& text);  // focuses the field and replaces its text
@@ -245,6 +282,8 @@ class CDialog {
     virtual ControlColours OnCtlColor(CtlColor kind, int id);
     // What the platform answers to a colour request.
     ControlColours DefaultCtlColor(CtlColor kind) const;
+    // Draws the picture of the pane from the fields as they stand.
+    virtual void DrawPicture(CPicture& /*picture*/) {}
 
   private:
     void CreateControls();
@@ -258,6 +297,9 @@ class CDialog {
     bool ended_ = false;
     int result_ = id_cancel;
     int focus_ = no_id;
+    CPicture picture_;
+    std::string picture_fields_;  // the fields' state the picture was drawn from
+    int picture_revision_ = 0;
 };
 
 }  // namespace dialog

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/c_locale.hpp"
+#include "base/c_locale.hpp"
 
 namespace dialog {
 
@@ -43,21 +43,21 @@ std::string format_message(std::string_view pattern, std::string_view first,
 }
 
 std::string format_general_real(double value) {
-    if (!std::isfinite(value)) return host::format_c("%g", value);
+    if (!std::isfinite(value)) return base::format_c("%g", value);
     // 15 significant digits, rounded once; the exponent of the rounded digits decides the
     // notation, so 0.09999999999999999 shows as 0.1.
-    const std::string scientific = host::format_c("%.14e", value);
+    const std::string scientific = base::format_c("%.14e", value);
     const std::size_t e = scientific.find('e');
     const int exponent = std::atoi(scientific.c_str() + e + 1);
     if (value != 0.0 && exponent >= -1 && exponent < 15) {
         // "#" keeps the point when no decimals are left (999999999999999.).
-        std::string fixed = host::format_c("%#.*f", 14 - exponent, value);
+        std::string fixed = base::format_c("%#.*f", 14 - exponent, value);
         drop_fraction_zeros(fixed);
         return fixed;
     }
     std::string mantissa = scientific.substr(0, e);
     drop_fraction_zeros(mantissa);
-    return mantissa + host::format_c("e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return mantissa + base::format_c("e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
 }
 
 bool parse_real(std::string_view text, double& value) {
@@ -65,7 +65,7 @@ bool parse_real(std::string_view text, double& value) {
     const std::size_t start = skip_blanks(copy, 0);
     const char* begin = copy.c_str() + start;
     char* end = nullptr;
-    const double number = host::strtod_c(begin, &end);
+    const double number = base::strtod_c(begin, &end);
     // Decimal notation only: the characters strtod took are signs, digits, points and exponents.
     for (const char* p = begin; p < end; ++p) {
         if (std::strchr("+-0123456789.eE", *p) == nullptr) return false;
@@ -135,7 +135,7 @@ void exchange_unsigned(CDataExchange& dx, int id, unsigned& value) {
     if (dx.Failed()) return;
     CControl& field = dx.PrepareEditCtrl(id);
     if (!dx.SaveAndValidate()) {
-        field.SetText(host::format_c("%u", value));
+        field.SetText(base::format_c("%u", value));
         return;
     }
     unsigned read = 0;
@@ -172,8 +172,8 @@ void validate_unsigned_range(CDataExchange& dx, unsigned value, unsigned minimum
                              unsigned maximum) {
     if (dx.Failed() || !dx.SaveAndValidate()) return;
     if (value >= minimum && value <= maximum) return;
-    message_box(format_message(message_integer_range, host::format_c("%u", minimum),
-                               host::format_c("%u", maximum)));
+    message_box(format_message(message_integer_range, base::format_c("%u", minimum),
+                               base::format_c("%u", maximum)));
     dx.Fail();
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace dsn {
@@ -45,6 +46,7 @@ Point leaving_direction(const CurveInfo& c, bool at_end) {
 // A reach in single precision, never below the true one and never 0 unless it is: so that a
 // curve of no extent, and only such a curve, compares at or below any tolerance.
 float rounded_up(double v) {
+    if (!(v <= std::numeric_limits<float>::max())) return INFINITY;
     float f = static_cast<float>(v);
     if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
     return f;

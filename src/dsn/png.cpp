@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -74,10 +75,11 @@ struct PngStream {
     std::FILE* out;
     std::uint32_t pixels_per_metre;
     std::size_t seen = 0;
-    bool failed = false;
+    int error = 0;  // the first write error met
 
     void put(const std::uint8_t* data, std::size_t n) {
-        if (std::fwrite(data, 1, n, out) != n) failed = true;
+        errno = 0;
+        if (error == 0 && std::fwrite(data, 1, n, out) != n) error = errno != 0 ? errno : EIO;
     }
     void physical_size() {
         std::uint8_t chunk[21] = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
@@ -105,7 +107,7 @@ struct PngStream {
             s->put(data, n);
         }
         s->seen += n;
-        return s->failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+        return s->error != 0 ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
     }
 };
 
@@ -240,9 +242,7 @@ std::string write_png(RecordPasses& passes, Survey& s, int size, Units units, st
     if (size < 16 || size > 16384) return "picture size must be 16 to 16384 pixels";
     Box box = s.box.empty() ? Box{-1, -1, 1, 1} : s.box;
     double w = box.x1 - box.x0, h = box.y1 - box.y0;
-    if (!std::isfinite(w) || !std::isfinite(h) || !s.derived_finite) {
-        return "the drawing is too large to draw";
-    }
+    if (!std::isfinite(w) || !std::isfinite(h) || !s.derived_finite) throw TooLarge();
     double extent = std::max({w, h, 1e-300});
     Fit fit;
     // A margin of 5% on every side.
@@ -280,11 +280,10 @@ std::string write_png(RecordPasses& passes, Survey& s, int size, Units units, st
     PngStream stream{out, per_metre >= 1 && per_metre < 4294967295.0
                               ? static_cast<std::uint32_t>(per_metre)
                               : 0u};
-    if (cairo_surface_write_to_png_stream(surface.get(), PngStream::write, &stream) !=
-            CAIRO_STATUS_SUCCESS ||
-        stream.failed) {
-        return "cannot write the picture";
-    }
+    const cairo_status_t status =
+        cairo_surface_write_to_png_stream(surface.get(), PngStream::write, &stream);
+    if (stream.error != 0) return std::strerror(stream.error);
+    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
     return {};
 }
 

@@ -3,8 +3,6 @@
 // the writer puts out the ten-line layout that the reader reads back.
 #include "gear/data_file.hpp"
 
-#include <locale.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/c_locale.hpp"
+#include "base/c_locale.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -26,17 +24,9 @@ namespace {
 constexpr int piece_size = 130;
 
 // Numbers are read and written with a '.' whatever locale the host process runs in.
-using host::c_locale;
-using host::CLocaleScope;
-
 double read_number(const char* text, const char** end) {
     char* stop = nullptr;
-    double value = 0.0;
-    if (c_locale() != nullptr) {
-        value = strtod_l(text, &stop, c_locale());
-    } else {
-        value = std::strtod(text, &stop);
-    }
+    const double value = base::strtod_c(text, &stop);
     *end = stop;
     return value;
 }
@@ -61,59 +51,113 @@ bool same_keyword(std::string_view read, std::string_view keyword) {
 
 enum class Store { integer, real, flag };
 
+// One table for the reader and the writer: the reader compares the keyword of a line with
+// `name` regardless of case; the writer puts out one line per entry in this order, `label`
+// followed by the value (integers with %d, reals with %f), and a flag's label alone when the
+// flag is set or followed by " 0" when it is cleared.
 struct Keyword {
     std::string_view name;  // upper case
     Store store;
     std::int32_t GearParameterRecord::*integer;
     double GearParameterRecord::*real;
+    const char* label;  // as written, with the blanks that align the values
 };
 
 constexpr Keyword keywords[] = {
-    {"COLOR", Store::integer, &GearParameterRecord::color, nullptr},
-    {"LAYER", Store::integer, &GearParameterRecord::layer, nullptr},
-    {"NUM_TEETH", Store::integer, &GearParameterRecord::num_teeth, nullptr},
-    {"DIAMETRAL_PITCH", Store::real, nullptr, &GearParameterRecord::diametral_pitch},
-    {"FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::fillet_radius},
-    {"BASE_FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::base_fillet_radius},
-    {"BACKLASH", Store::real, nullptr, &GearParameterRecord::backlash},
-    {"PRESSURE_ANGLE", Store::real, nullptr, &GearParameterRecord::pressure_angle},
-    {"SHAVED", Store::flag, &GearParameterRecord::shaved, nullptr},
-    {"WHOLE_GEAR", Store::flag, &GearParameterRecord::whole_gear, nullptr},
+    {"COLOR", Store::integer, &GearParameterRecord::color, nullptr, "Color             \t"},
+    {"LAYER", Store::integer, &GearParameterRecord::layer, nullptr, "Layer             \t"},
+    {"NUM_TEETH", Store::integer, &GearParameterRecord::num_teeth, nullptr, "Num_teeth         \t"},
+    {"DIAMETRAL_PITCH", Store::real, nullptr, &GearParameterRecord::diametral_pitch,
+     "Diametral_pitch   \t"},
+    {"FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::fillet_radius,
+     "Fillet_radius     \t"},
+    {"BASE_FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::base_fillet_radius,
+     "Base_fillet_radius\t"},
+    {"BACKLASH", Store::real, nullptr, &GearParameterRecord::backlash, "Backlash          \t"},
+    {"PRESSURE_ANGLE", Store::real, nullptr, &GearParameterRecord::pressure_angle,
+     "Pressure_angle        "},
+    {"SHAVED", Store::flag, &GearParameterRecord::shaved, nullptr, "Shaved"},
+    {"WHOLE_GEAR", Store::flag, &GearParameterRecord::whole_gear, nullptr, "Whole_gear"},
 };
 
 // Reads the next piece of a line: at most piece_size characters, up to and including a newline.
 // Returns false at the end of the file (or on a read error, which `failed` then tells). The piece
 // is terminated; a NUL byte inside it ends what the parser sees of it, as with any C text.
-bool read_piece(std::FILE* stream, char (&piece)[piece_size + 1], bool& failed) {
+// `ends_line` tells whether the piece ends its line of the file (a newline, or the file's end).
+bool read_piece(std::FILE* stream, char (&piece)[piece_size + 1], bool& failed, bool& ends_line) {
     int length = 0;
+    ends_line = false;
     while (length < piece_size) {
         const int c = std::getc(stream);
-        if (c == EOF) break;
+        if (c == EOF) {
+            ends_line = true;
+            break;
+        }
         piece[length++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (c == '\n') {
+            ends_line = true;
+            break;
+        }
     }
     piece[length] = '\0';
     failed = std::ferror(stream) != 0;
     return length > 0 && !failed;
 }
 
+// The problems of one read, shown so that a damaged file cannot flood the user with boxes: one
+// box for a line of the file however many pieces it is read in, the first few lines in boxes of
+// their own, and one last box that counts the lines not shown.
+class LineProblems {
+  public:
+    static constexpr int boxes_shown = 5;
+
+    // A new line of the file begins with the next piece.
+    void StartLine() { line_reported_ = false; }
+
+    void Report(const std::string& text) {
+        if (line_reported_) return;
+        line_reported_ = true;
+        if (shown_ < boxes_shown) {
+            ++shown_;
+            host::show_error_box(text.c_str(), "Data file error");
+        } else {
+            ++not_shown_;
+        }
+    }
+
+    // The count of the lines not shown, after the last line was read.
+    void Finish(const char* file) const {
+        if (not_shown_ == 0) return;
+        std::string message = std::to_string(not_shown_);
+        message.append(not_shown_ == 1 ? " more line of " : " more lines of ").append(file);
+        message.append(not_shown_ == 1 ? " was" : " were");
+        message.append(" not understood and passed over; they are not shown one by one.\n");
+        host::show_error_box(message.c_str(), "Data file error");
+    }
+
+  private:
+    bool line_reported_ = false;
+    int shown_ = 0;
+    long not_shown_ = 0;
+};
+
 // Stores the number of an integer field, truncated toward zero. A number whose whole part does
 // not fit a 32-bit integer (or no number at all: nan, inf) has no such value: the field keeps
 // what it held and the user is told which line holds it.
 void store_integer(std::int32_t& field, double value, std::string_view keyword,
-                   std::string_view value_text) {
+                   std::string_view value_text, LineProblems& problems) {
     if (std::isnan(value) || value <= -2147483649.0 || value >= 2147483648.0) {
         std::string message = "Value '";
         message.append(value_text).append("' of '").append(keyword);
         message.append("' is not a whole number within range at line no. ");
         message.append(std::to_string(run_state.data_file_line)).append("\n");
-        host::show_error_box(message.c_str(), "Data file error");
+        problems.Report(message);
         return;
     }
     field = static_cast<std::int32_t>(value);
 }
 
-void parse_piece(const char* piece) {
+void parse_piece(const char* piece, LineProblems& problems) {
     const char* start = piece;
     while (is_blank(*start)) ++start;
     const char* stop = start;
@@ -124,8 +168,11 @@ void parse_piece(const char* piece) {
     for (const Keyword& known : keywords) {
         if (!same_keyword(keyword, known.name)) continue;
         if (known.store == Store::flag) {
-            // A flag is only ever set; whatever follows it on the line is ignored.
-            GearParameters.*known.integer = 1;
+            // A bare flag sets it; a number after it clears it when it is 0 and sets it
+            // otherwise. Whatever follows is ignored.
+            const char* end = nullptr;
+            const double value = read_number(stop, &end);
+            GearParameters.*known.integer = end != stop && value == 0.0 ? 0 : 1;
             return;
         }
         const char* end = nullptr;
@@ -137,7 +184,7 @@ void parse_piece(const char* piece) {
             while (is_blank(*number)) ++number;
             const std::string_view value_text(
                 number, end > number ? static_cast<std::size_t>(end - number) : 0);
-            store_integer(GearParameters.*known.integer, value, keyword, value_text);
+            store_integer(GearParameters.*known.integer, value, keyword, value_text, problems);
         }
         return;
     }
@@ -146,30 +193,48 @@ void parse_piece(const char* piece) {
     std::string message = "Unknown line type '";
     message.append(keyword).append("' at line no. ");
     message.append(std::to_string(run_state.data_file_line)).append("\n");
-    host::show_error_box(message.c_str(), "Data file error");
+    problems.Report(message);
+}
+
+std::string& read_error() {
+    static std::string reason;
+    return reason;
 }
 
 }  // namespace
 
+const std::string& data_file_error() { return read_error(); }
+
 int read_gear_data_file() {
     std::FILE* stream = nullptr;
     char opened[file_name_size] = {};
+    read_error().clear();
     if (host::open_host_file(&stream, opened, GearParameters.data_file, "DSNPath", "gr", "rt", 0) !=
             0 ||
         stream == nullptr) {
+        read_error() = host::last_open_error();
+        if (read_error().empty()) read_error() = "the file could not be opened";
         return -1;
     }
 
     run_state.data_file_line = 0;
     char piece[piece_size + 1];
     bool failed = false;
-    while (read_piece(stream, piece, failed)) {
+    bool ends_line = true;
+    LineProblems problems;
+    for (;;) {
+        // A piece that follows one that ended its line starts the next line of the file.
+        if (ends_line) problems.StartLine();
+        if (!read_piece(stream, piece, failed, ends_line)) break;
         ++run_state.data_file_line;
-        parse_piece(piece);
+        parse_piece(piece, problems);
     }
+    const int error = errno;
     host::close_host_file(stream);
+    problems.Finish(opened);
     // A file that could not be read to its end (a folder, a device error) is a failed read, not
     // a file without lines; what was read before the error stays in force.
+    if (failed) read_error() = std::strerror(error != 0 ? error : EIO);
     return failed ? -1 : 0;
 }
 
@@ -198,21 +263,28 @@ void write_gear_data_file(const GearParameterRecord& values, const char* data_na
 
     int error = 0;
     {
-        const CLocaleScope c_numbers;
+        const base::CLocaleScope c_numbers;
         auto put = [&](int written) {
             if (written < 0 && error == 0) error = errno != 0 ? errno : EIO;
         };
         errno = 0;
-        put(std::fprintf(stream, "Color             \t%d\n", static_cast<int>(values.color)));
-        put(std::fprintf(stream, "Layer             \t%d\n", static_cast<int>(values.layer)));
-        put(std::fprintf(stream, "Num_teeth         \t%d\n", static_cast<int>(values.num_teeth)));
-        put(std::fprintf(stream, "Diametral_pitch   \t%f\n", values.diametral_pitch));
-        put(std::fprintf(stream, "Fillet_radius     \t%f\n", values.fillet_radius));
-        put(std::fprintf(stream, "Base_fillet_radius\t%f\n", values.base_fillet_radius));
-        put(std::fprintf(stream, "Backlash          \t%f\n", values.backlash));
-        put(std::fprintf(stream, "Pressure_angle        %f\n", values.pressure_angle));
-        if (values.shaved == 1) put(std::fprintf(stream, "Shaved\n"));
-        if (values.whole_gear == 1) put(std::fprintf(stream, "Whole_gear\n"));
+        for (const Keyword& known : keywords) {
+            switch (known.store) {
+                case Store::integer:
+                    put(std::fprintf(stream, "%s%d\n", known.label,
+                                     static_cast<int>(values.*known.integer)));
+                    break;
+                case Store::real:
+                    put(std::fprintf(stream, "%s%f\n", known.label, values.*known.real));
+                    break;
+                case Store::flag:
+                    // A set flag is the bare keyword, as always; a cleared one says 0, so that
+                    // reading the file back clears it whatever the flag held before.
+                    put(std::fprintf(stream, values.*known.integer != 0 ? "%s\n" : "%s 0\n",
+                                     known.label));
+                    break;
+            }
+        }
     }
 
     if (error != 0) {

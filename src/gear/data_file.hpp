@@ -2,14 +2,19 @@
 // the dialog writes.
 #pragma once
 
+#include <string>
+
 #include "gear/records.hpp"
 
 namespace gear {
 
 // Reads the file named by GearParameters.data_file into GearParameters. Returns 0 when the file
-// was opened and read to its end (unknown keywords included), -1 when it could not be opened;
-// it shows no message for -1.
+// was opened and read to its end (unknown keywords included), -1 when it could not be opened or
+// read; it shows no message for -1, and data_file_error() then says why.
 [[nodiscard]] int read_gear_data_file();
+
+// Why the last read_gear_data_file returned -1 ("No such file or directory").
+const std::string& data_file_error();
 
 // Writes a data file from `values` under the dialog's data-file name, or under the design-file
 // name (extension replaced) when the data-file name is empty. Problems are shown in an error box.

@@ -1,15 +1,18 @@
 // The module-wide records: the gear parameters, the run state, the tooth proportions and the
 // math constants. They live from the loading of the module to its unloading; nothing resets them
-// at the start of a call, so a second call starts from what the first one left.
+// at the start of a call, so a second call starts from what the first one left. The one reset
+// of all module state, these records and the state of the subsystems, is in module_state.hpp.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "base/file_name.hpp"
+
 namespace gear {
 
 // File names are held in 100-byte buffers: 99 characters and the terminator.
-inline constexpr int file_name_size = 100;
+inline constexpr int file_name_size = base::file_name_size;
 
 struct GearParameterRecord {
     double diametral_pitch;     // teeth per unit of pitch diameter
@@ -24,6 +27,12 @@ struct GearParameterRecord {
     std::int32_t whole_gear;  // 0 or 1
     std::int32_t layer;       // used as an unsigned byte; 0 writes no layer-name record
     std::int32_t color;       // colour index 0 to 15
+};
+
+// The values a freshly loaded module holds: a 20-tooth gear of diametral pitch 2, pressure angle
+// 20 degrees, fillet radii 0.05, no backlash, shaved, whole gear, layer 0, colour 13.
+inline constexpr GearParameterRecord initial_parameters = {
+    2.0, 0.05, 0.05, 0.0, 20.0, 20, 1, {}, {}, 1, 0, 13,
 };
 
 struct RunStateRecord {
@@ -42,6 +51,11 @@ struct ToothProportionRecord {
     double tip_fillet_radius;  // copy of fillet_radius
     std::int32_t tooth_count;  // copy of num_teeth
 };
+
+// The radius of the root circle, which lies the clearance below the base circle.
+[[nodiscard]] inline double root_radius(const ToothProportionRecord& p) {
+    return p.base_radius - p.base_clearance;
+}
 
 struct MathConstants {
     double pi;
@@ -64,8 +78,5 @@ void set_math_constants();
 
 // Copies at most 99 characters of `text` and the terminator into a 100-byte name buffer.
 void copy_file_name(char (&buffer)[file_name_size], const char* text);
-
-// Test-only: puts every module-wide record back to its value at load, as a fresh module has it.
-void reset_module_state_for_testing();
 
 }  // namespace gear

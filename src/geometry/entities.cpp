@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/assert.hpp"
+#include "base/assert.hpp"
 
 namespace geometry {
 

@@ -95,6 +95,7 @@ void init_host_env(const char* environment_text) {
     }
     env.dsn_path = joined;
     detail::reset_option_scanner();
+    detail::forget_files_read();  // a new run: no file read yet
 }
 
 const std::string& dsn_path() {

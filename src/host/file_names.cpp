@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_name.hpp"
 #include "host/front_end.hpp"
 #include "host/host.hpp"
 #include "host/paths.hpp"
@@ -10,7 +11,7 @@
 namespace host {
 namespace {
 
-constexpr std::size_t max_name_length = 99;
+constexpr std::size_t max_name_length = base::max_file_name_length;
 
 // The directory a name is written to: its own directory part, else the first of the path.
 std::string write_directory(const std::string& name, const char* path_key) {
@@ -21,8 +22,7 @@ std::string write_directory(const std::string& name, const char* path_key) {
 // Tells the user why a name cannot be used; returns non-zero then.
 int check_name(const std::string& name, const char* path_key) {
     if (name.size() > max_name_length) {
-        show_error_box(("The file name \"" + name + "\" is longer than 99 characters.").c_str(),
-                       "Error");
+        show_error_box(name_too_long_text(name).c_str(), "Error");
         return 1;
     }
     const std::string dir = write_directory(name, path_key);
@@ -55,10 +55,7 @@ int prompt_file_name(const char* path_key, const char* filter, char* name, int n
     if (!answer || !file_name_given(*answer)) return 1;
     if (answer->size() > static_cast<std::size_t>(name_size) - 1) {
         // A cut name would open or overwrite some other file than the one chosen.
-        show_error_box(("The file name \"" + *answer + "\" is longer than " +
-                        std::to_string(name_size - 1) + " characters.")
-                           .c_str(),
-                       "Error");
+        show_error_box(name_too_long_text(*answer).c_str(), "Error");
         return 1;
     }
     std::memcpy(name, answer->data(), answer->size());

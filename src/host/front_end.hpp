@@ -1,13 +1,15 @@
 // The pluggable front ends of the host services: where message-window lines, boxes, the
 // end-of-run report and file-name prompts go. The console front end writes message lines, the
-// banner and the end-of-run report to stdout and boxes to stderr; the recording front end keeps
-// every event in order for tests; a GUI front end shows real windows.
+// banner and boxes to stderr and only the end-of-run report to stdout; the recording front end
+// keeps every event in order for tests; a GUI front end shows real windows.
 #pragma once
 
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "host/fault_injection.hpp"
 
 namespace host {
 
@@ -96,17 +98,5 @@ class ScopedFrontEnd {
   private:
     FrontEnd* previous_;
 };
-
-// Fault injection for tests: the seam through which file opening and writing are made to fail.
-namespace faults {
-// The n-th open_host_file call from now on (1 = the next) fails as if the file could not be
-// opened (errno EACCES). 0 disarms.
-void fail_nth_open(int n);
-// Write streams opened from now on fail with ENOSPC once `bytes` bytes have been written to them.
-// A negative value disarms.
-void fail_writes_after(long bytes);
-// Disarms everything.
-void reset();
-}  // namespace faults
 
 }  // namespace host

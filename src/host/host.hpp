@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host/design_header.hpp"
+#include "host/stream_table.hpp"
+
 namespace host {
 
 // ---------------------------------------------------------------------------------------------
@@ -35,60 +38,6 @@ int get_option(int argc, char* const argv[], const char* letters);
 // The value of the option that get_option returned last (the word itself for '$', an empty text
 // for a letter without a value). `slot` receives the index of the word; nothing needs it.
 void fetch_option_values(int* slot, const char** text);
-
-// ---------------------------------------------------------------------------------------------
-// Files.
-// Opens a file along DSNPath and returns 0 with *stream open, or non-zero with *stream null.
-//  - flags 0: `name` is the user's name for this very file; the default extension is added only
-//    when the name has none.
-//  - flags 3: `name` is derived from another file's name (or is a fixed name); its extension is
-//    replaced by the default one, so a design file named after "gear1.gr" is "gear1.dsn".
-//  - A name without a directory part is looked up along DSNPath: for reading the first directory
-//    that has the file; for writing the first directory of DSNPath.
-//  - `name_out` (100 bytes) receives the name actually opened, as completed (without the DSNPath
-//    directory it was found in). A completed name longer than 99 characters fails with a reason
-//    (see last_open_error) instead of being cut.
-//  - Write modes ("w...") open a temporary file in the target's directory; close_host_file
-//    renames it over the target only when everything was written, so a failed run never leaves
-//    a truncated or emptied file under the user's name. The new file gets the permissions of
-//    the file it replaces, else those of a plain new file. Other modes ("r", "a", "r+") open
-//    the file itself; a 't' in the mode is dropped.
-//  - On failure errno says why (ENAMETOOLONG for a name over 99 characters) and name_out still
-//    holds the completed name (at most 99 characters of it) for the message.
-// Every stream opened here is tracked until close_host_file, discard_host_file or
-// close_host_files; the host's standard streams are never touched.
-int open_host_file(std::FILE** stream, char name_out[100], const char* name, const char* path_key,
-                   const char* default_extension, const char* mode, int flags);
-
-// Why the last failed open_host_file failed, for messages ("No such file or directory", "file
-// name longer than 99 characters", ...).
-const std::string& last_open_error();
-
-// Tells the user that a file could not be opened (an error box naming the file and the reason).
-void report_host_file_error(const char* name);
-
-// Closes a stream from open_host_file. For a write stream this flushes, checks the stream's error
-// state, closes and renames the temporary file over the target; on any failure the temporary file
-// is removed, the target is left as it was, errno says why, and -1 is returned. Returns 0 on
-// success. A read stream is simply closed.
-int close_host_file(std::FILE* stream);
-
-// Closes a stream from open_host_file without keeping what was written to it.
-void discard_host_file(std::FILE* stream);
-
-// Closes every stream from open_host_file that is still open, keeping nothing of unfinished
-// writes. This is the module's "close every stream".
-void close_host_files();
-
-// The name that a write stream will be renamed to (its target), or the name a read stream was
-// opened under; empty for a stream that open_host_file did not open.
-std::string host_file_target(std::FILE* stream);
-
-// ---------------------------------------------------------------------------------------------
-// Design file header: magic, format version, producer name and version and the two texts (see
-// docs/dsn-format.md). Returns 0, or -1 when the stream reported a write error.
-int write_design_header(const char* text1, const char* text2, const char* name, const char* version,
-                        std::FILE* stream);
 
 // The end-of-run report: status 0 success, -1 failure; the operation title and the design file.
 void post_end_message(int status, const char* title, const char* file);

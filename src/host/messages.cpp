@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/format.hpp"
 #include "host/front_end.hpp"
 #include "host/host.hpp"
 
@@ -13,17 +14,7 @@ namespace {
 // Formats into a string of the full length, however long; drops one trailing newline, since
 // the front end shows each call as one line.
 std::string format_line(const char* format, std::va_list args) {
-    if (format == nullptr) return {};
-    std::va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(length));
-    }
-    va_end(again);
+    std::string text = base::format_v(format, args);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }

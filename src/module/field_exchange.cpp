@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/c_locale.hpp"
 #include "dialog/exchange.hpp"
-#include "host/c_locale.hpp"
 
 namespace gear {
 
@@ -20,14 +20,14 @@ constexpr int printed_significant_digits = 17;
 std::string format_fixed_real(double value, int digits) {
     if (digits < 0) digits = 0;
     if (!std::isfinite(value) || value == 0.0)
-        return host::format_c("%-*.*f", digits, digits, value);
+        return base::format_c("%-*.*f", digits, digits, value);
     // The 17 significant digits, rounded once, and the exponent of the rounded value.
-    const std::string scientific = host::format_c("%.*e", printed_significant_digits - 1, value);
+    const std::string scientific = base::format_c("%.*e", printed_significant_digits - 1, value);
     const std::size_t e = scientific.find('e');
     const int exponent = std::atoi(scientific.c_str() + e + 1);
     const int integer_digits = exponent + 1;
     if (integer_digits + digits <= printed_significant_digits) {
-        return host::format_c("%-*.*f", digits, digits, value);
+        return base::format_c("%-*.*f", digits, digits, value);
     }
     const bool negative = scientific[0] == '-';
     std::string significant;

@@ -3,6 +3,8 @@
 #include "module/gear_dialog.hpp"
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "dialog/exchange.hpp"
 #include "gear/data_file.hpp"
@@ -10,7 +12,9 @@
 #include "host/host.hpp"
 #include "module/cogmaker_app.hpp"
 #include "module/field_exchange.hpp"
+#include "module/gear_preview.hpp"
 #include "module/help_dialog.hpp"
+#include "module/run_outcome.hpp"
 
 #ifdef COGMAKER_HAVE_FLTK
 #include "dialog/fltk/fltk_backend.hpp"
@@ -50,6 +54,28 @@ ControlTemplate check_box(int id, const char* text, dialog::Rect rect) {
 
 ControlTemplate label(const char* text, dialog::Rect rect) {
     return dialog::make_control(dialog::no_id, ControlKind::label, text, rect, false);
+}
+
+// The label a user reads beside a field.
+std::string field_label(int id) {
+    switch (id) {
+        case ids::num_teeth:
+            return "No. of Teeth";
+        case ids::diametral_pitch:
+            return "Diametral Pitch";
+        case ids::fillet_radius:
+            return "Fillet radius";
+        case ids::base_fillet_radius:
+            return "Base fillet radius";
+        case ids::backlash:
+            return "Backlash";
+        case ids::layer:
+            return "Layer";
+        case ids::pressure_angle:
+            return "Pressure angle";
+        default:
+            return std::string();
+    }
 }
 
 }  // namespace
@@ -249,6 +275,52 @@ void CGearDlg::OnOK() {
     CDialog::OnOK();  // reads back and checks every field once more, then ends with 1
 }
 
+void CGearDlg::DrawPicture(dialog::CPicture& picture) {
+    // The quiet read writes the dialog's values as Accept's would; they are put back after, so
+    // that only Accept and Open change what the dialog holds.
+    const double pitch = diametral_pitch_, fillet = fillet_radius_, backlash = backlash_;
+    const double base_fillet = base_fillet_radius_, pressure = pressure_angle_;
+    const std::string dsn = dsn_file_, data = data_file_;
+    const unsigned layer = layer_, teeth = num_teeth_;
+    const int colour = color_, shaved = shaved_, whole = whole_gear_;
+
+    std::string message;
+    int failed_id = dialog::no_id;
+    const bool read = ReadFieldsQuietly(message, failed_id);
+    GearParameterRecord values = GearParameters;
+    values.diametral_pitch = diametral_pitch_;
+    values.fillet_radius = fillet_radius_;
+    values.base_fillet_radius = base_fillet_radius_;
+    values.backlash = backlash_;
+    values.num_teeth = static_cast<std::int32_t>(num_teeth_);
+    values.shaved = shaved_;
+    values.whole_gear = whole_gear_;
+    values.layer = static_cast<std::int32_t>(layer_);
+    values.color = color_;
+    values.pressure_angle = pressure_angle_;
+
+    diametral_pitch_ = pitch;
+    fillet_radius_ = fillet;
+    backlash_ = backlash;
+    base_fillet_radius_ = base_fillet;
+    pressure_angle_ = pressure;
+    dsn_file_ = dsn;
+    data_file_ = data;
+    layer_ = layer;
+    num_teeth_ = teeth;
+    color_ = colour;
+    shaved_ = shaved;
+    whole_gear_ = whole;
+
+    if (!read) {
+        // The field's own message, after the field's label.
+        const std::string field = field_label(failed_id);
+        picture.notes.push_back(field.empty() ? message : field + ": " + message);
+        return;
+    }
+    draw_gear_preview(values, picture);
+}
+
 void CGearDlg::OnCancel() {
     host::enable_host_window();
     EndDialog(dialog::id_cancel);
@@ -263,16 +335,46 @@ dialog::ControlColours CGearDlg::OnCtlColor(dialog::CtlColor kind, int id) {
     return colours;
 }
 
+namespace {
+
+#ifdef COGMAKER_HAVE_FLTK
+// The windows of a run whose dialog was shown in a real window: from the dialog's opening the
+// host's boxes and file prompts are real windows too, and after Accept the rest of the run is
+// watched so that its outcome can be shown in a window at the end. Members go in reverse order,
+// so the front ends in use before come back in order.
+struct WindowSession {
+    explicit WindowSession(host::FrontEnd& previous) : windows(previous), windows_in_use(windows) {}
+
+    dialog::fltk::CFltkFrontEnd windows;
+    host::ScopedFrontEnd windows_in_use;
+    std::optional<CRunOutcome> outcome;
+    std::optional<host::ScopedFrontEnd> outcome_in_use;
+};
+
+std::unique_ptr<WindowSession> window_session;
+#endif
+
+}  // namespace
+
 int run_gear_dialog([[maybe_unused]] void* parent) {
     the_app();
 #ifdef COGMAKER_HAVE_FLTK
     if (dialog::fltk::display_available()) {
-        // While the dialog is up, the host's boxes and file prompts are real windows too.
-        dialog::fltk::CFltkFrontEnd front_end(host::front_end());
-        host::ScopedFrontEnd scope(front_end);
-        dialog::fltk::CFltkBackend backend;
-        CGearDlg dlg(parent);
-        return dlg.DoModal(backend) == dialog::id_ok ? dialog_accepted : dialog_cancelled;
+        end_run_windows(false);  // what an earlier run may have left
+        window_session = std::make_unique<WindowSession>(host::front_end());
+        int result = dialog_cancelled;
+        {
+            dialog::fltk::CFltkBackend backend;
+            CGearDlg dlg(parent);
+            result = dlg.DoModal(backend) == dialog::id_ok ? dialog_accepted : dialog_cancelled;
+        }
+        if (result == dialog_cancelled) {
+            window_session.reset();
+        } else {
+            window_session->outcome.emplace(window_session->windows);
+            window_session->outcome_in_use.emplace(*window_session->outcome);
+        }
+        return result;
     }
 #endif
     host::show_error_box(
@@ -281,6 +383,14 @@ int run_gear_dialog([[maybe_unused]] void* parent) {
         "the dialog, for example: gear1.gr gear1.dsn",
         "Error");
     return dialog_cancelled;
+}
+
+void end_run_windows([[maybe_unused]] bool show_outcome) {
+#ifdef COGMAKER_HAVE_FLTK
+    if (window_session == nullptr) return;
+    if (show_outcome && window_session->outcome) window_session->outcome->Show();
+    window_session.reset();
+#endif
 }
 
 }  // namespace gear

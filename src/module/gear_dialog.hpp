@@ -2,6 +2,7 @@
 // Accept validates them, copies them back and saves the data file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "dialog/dialog.hpp"
@@ -15,6 +16,11 @@ inline constexpr int dialog_cancelled = 2;
 // dialog_cancelled. Without a display to show it on, the user is told so and the run ends as
 // if cancelled.
 int run_gear_dialog(void* parent);
+
+// Ends the run's windows: when the dialog was shown in a window and accepted, a window says what
+// the run wrote, or why nothing was written (unless `show_outcome` is false). Called once at the
+// end of every run.
+void end_run_windows(bool show_outcome = true);
 
 inline constexpr int gear_dialog_template_id = 143;
 
@@ -43,6 +49,10 @@ inline constexpr int pressure_angle = 199;
 // The template: the frame and its 28 controls in tab order, the colour list's 16 items included.
 const dialog::DialogTemplate& gear_dialog_template();
 
+// Where the preview of the gear is shown: a pane right of the template's frame (251 units
+// wide), in dialog units, so that no control of the template moves for it.
+inline constexpr dialog::Rect preview_pane{255, 6, 200, 246};
+
 // The gear dialog. It holds its own copy of every gear value; the fields show those copies, and
 // Accept reads them back, checks them and hands them on to GearParameters and the data file.
 class CGearDlg : public dialog::CDialog {
@@ -58,6 +68,9 @@ class CGearDlg : public dialog::CDialog {
     void OnCancel() override;
     bool OnCommand(int id) override;
     dialog::ControlColours OnCtlColor(dialog::CtlColor kind, int id) override;
+    std::optional<dialog::Rect> PicturePane() const override { return preview_pane; }
+    // The gear as the fields stand, read quietly; the dialog's own values are left as they were.
+    void DrawPicture(dialog::CPicture& picture) override;
 
   private:
     void LoadFromRecord();

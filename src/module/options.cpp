@@ -9,12 +9,20 @@
 
 namespace gear {
 
+namespace {
+bool data_file_named = false;
+}  // namespace
+
+bool options_named_data_file() { return data_file_named; }
+
 int read_options(int argc, char** argv) {
     if (argc < 2) return -1;
     host::init_host_env(argv[0]);
 
     bool plain_word_seen = false;
+    data_file_named = false;
     int show_dialog = 0;
+    bool name_refused = false;
     int option;
     while ((option = host::get_option(argc, argv, "s:i:D$")) != -1) {
         const char* text = nullptr;
@@ -22,7 +30,16 @@ int read_options(int argc, char** argv) {
         copy_file_name(run_state.option_word, text != nullptr ? text : "");
 
         if (option == '$') {
+            const std::string word = text != nullptr ? text : "";
+            if (word.size() > static_cast<std::size_t>(file_name_size - 1)) {
+                // A cut name would read or write some other file than the one named.
+                host::show_error_box(host::name_too_long_text(word).c_str(), "Error");
+                name_refused = true;
+                plain_word_seen = true;
+                continue;
+            }
             if (!plain_word_seen) {
+                data_file_named = true;
                 copy_file_name(GearParameters.data_file, run_state.option_word);
                 plain_word_seen = true;
             } else {
@@ -37,7 +54,7 @@ int read_options(int argc, char** argv) {
             host::message_printf("%s", line.c_str());
         }
     }
-    return show_dialog;
+    return name_refused ? -1 : show_dialog;
 }
 
 }  // namespace gear

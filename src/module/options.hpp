@@ -4,7 +4,12 @@
 
 namespace gear {
 
-// Returns 1 when the dialog is to be shown, 0 when not, -1 when argc is below 2.
+// Returns 1 when the dialog is to be shown, 0 when not, -1 when argc is below 2 or when a plain
+// word is too long for the 100-byte name buffers: such a name is refused in an error box, never
+// cut, and the run cannot go on.
 int read_options(int argc, char** argv);
+
+// Whether the last read_options named the data file (its first plain word).
+bool options_named_data_file();
 
 }  // namespace gear

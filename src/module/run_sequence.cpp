@@ -9,10 +9,12 @@
 #include <string>
 
 #include "gear/abort.hpp"
-#include "gear/configuration.hpp"
+#include "gear/config/configuration.hpp"
 #include "gear/data_file.hpp"
+#include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "module/options.hpp"
@@ -32,6 +34,15 @@ void report_write_error(int error) {
                          std::strerror(error));
 }
 
+// Tells the user that the design file would replace a file this run reads; nothing is written.
+void refuse_design_over_input(const std::string& input) {
+    const std::string text = "The design file \"" + std::string(GearParameters.dsn_file) +
+                             "\" is the same file as \"" + input +
+                             "\", which this run reads; it is left as it was. Choose another "
+                             "name for the design file.";
+    host::show_error_box(text.c_str(), "File Open Error");
+}
+
 // Ends the design file of a run: keeps it when everything was written, else throws away what
 // was written so that the user's previous file (if any) stays as it was. Returns the status.
 int finish_design_file(int status) {
@@ -41,6 +52,13 @@ int finish_design_file(int status) {
     if (status != 0) {
         host::discard_host_file(stream);
         return status;
+    }
+    // gear.cfg is read after the design file is opened: the last look before the file is put in
+    // place.
+    if (const std::string input = host::host_file_read_as(stream); !input.empty()) {
+        host::discard_host_file(stream);
+        refuse_design_over_input(input);
+        return -1;
     }
     if (host::close_host_file(stream) != 0) {
         report_write_error(errno);
@@ -82,6 +100,13 @@ int open_design_file() {
         return -1;
     }
     copy_file_name(GearParameters.dsn_file, opened);
+    // The data file this run read (or anything else it read) is never written over.
+    if (const std::string input = host::host_file_read_as(run_state.dsn_stream); !input.empty()) {
+        host::discard_host_file(run_state.dsn_stream);
+        run_state.dsn_stream = nullptr;
+        refuse_design_over_input(input);
+        return -1;
+    }
     return 0;
 }
 
@@ -90,18 +115,33 @@ void run_sequence(int argc, char** argv) {
     set_math_constants();
 
     int show_dialog = 1;
-    if (argv[1][0] != '\0') show_dialog = read_options(argc, argv);
+    bool data_file_named = false;
+    if (argv[1][0] != '\0') {
+        show_dialog = read_options(argc, argv);
+        data_file_named = options_named_data_file();
+    }
+    // A name the options could not hold has been refused; the run makes nothing.
+    int status = show_dialog == -1 ? -1 : 0;
 
-    if (GearParameters.data_file[0] != '\0' && read_gear_data_file() != 0) {
-        host::show_error_box("Error reading input data file", "Error");
+    if (status == 0 && GearParameters.data_file[0] != '\0' && read_gear_data_file() != 0) {
+        const std::string text = "Cannot read data file " + std::string(GearParameters.data_file) +
+                                 ": " + data_file_error();
+        host::show_error_box(text.c_str(), "Error");
+        // A data file the host named must be read: a gear from other values would be reported
+        // as the one asked for. One left from an earlier run only fills the dialog.
+        if (data_file_named || show_dialog != 1) status = -1;
     }
 
-    if (show_dialog == 1 && run_gear_dialog(run_state.host_window) == dialog_cancelled) return;
+    if (status == 0 && show_dialog == 1 &&
+        run_gear_dialog(run_state.host_window) == dialog_cancelled) {
+        return;
+    }
 
     host::create_message_window();
     host::notice_printf("%s %s\n%s \n", program_title, program_version, program_notice);
 
-    int status = open_design_file();
+    if (status == 0) status = open_design_file();
+    if (status == 0) status = check_gear_parameters();
     if (status == 0) status = read_configuration();
     if (status == 0) status = write_gear();
     status = finish_design_file(status);
@@ -143,6 +183,10 @@ int cogmaker_entry(char** argv, void* host_window) {
             host::post_end_message(-1, operation_title, GearParameters.dsn_file);
         } catch (...) {
         }
+    }
+    try {
+        end_run_windows();
+    } catch (...) {
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
 #include "module/run_sequence.hpp"
 

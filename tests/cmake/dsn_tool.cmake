@@ -3,39 +3,8 @@
 # The outputs are then checked by real clients where they are installed: rsvg-convert renders
 # the SVG, ezdxf audits the DXF and compares every entity with its record (clients/check_dxf.py),
 # the PNG decodes and is not blank (clients/check_png.py, and ImageMagick's identify). A gear of
-# 65535 teeth converts under a memory limit. Run with cmake -P, this same file is the checker:
-# it runs PROGRAM with ARGS ('|'-separated) in WORK and compares the exit status and the output,
-# saves the standard output in SAVE when given, then checks that every file in MADE exists and
-# is not empty.
-if(CMAKE_SCRIPT_MODE_FILE)
-  cmake_minimum_required(VERSION 3.25)
-  file(MAKE_DIRECTORY "${WORK}")
-  string(REPLACE "|" ";" _args "${ARGS}")
-  execute_process(COMMAND "${PROGRAM}" ${_args} WORKING_DIRECTORY "${WORK}"
-                  RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  if(NOT _status STREQUAL "${STATUS}")
-    message(FATAL_ERROR "exit status ${_status}, expected ${STATUS}\nstdout:\n${_out}\n"
-                        "stderr:\n${_err}")
-  endif()
-  if(DEFINED SAVE)
-    file(WRITE "${WORK}/${SAVE}" "${_out}")
-  endif()
-  if(DEFINED OUTPUT AND NOT "${_out}${_err}" MATCHES "${OUTPUT}")
-    message(FATAL_ERROR "output does not match '${OUTPUT}'\nstdout:\n${_out}\nstderr:\n${_err}")
-  endif()
-  string(REPLACE "|" ";" _made "${MADE}")
-  foreach(_file IN LISTS _made)
-    if(NOT EXISTS "${WORK}/${_file}")
-      message(FATAL_ERROR "${_file} was not written")
-    endif()
-    file(SIZE "${WORK}/${_file}" _size)
-    if(_size EQUAL 0)
-      message(FATAL_ERROR "${_file} is empty")
-    endif()
-  endforeach()
-  return()
-endif()
-
+# 65535 teeth converts under a memory limit. The runs share one work folder and are checked by
+# run_and_compare.cmake.
 if(NOT TARGET dsn_tool)
   return()
 endif()
@@ -56,7 +25,8 @@ function(dsn_tool_test name program status output made)
   if(DSN_TOOL_SAVE)
     list(APPEND _check "-DSAVE=${DSN_TOOL_SAVE}")
   endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check} -P ${CMAKE_CURRENT_LIST_FILE})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check}
+                               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/run_and_compare.cmake)
 endfunction()
 
 set(_dsn $<TARGET_FILE:dsn_tool>)
@@ -266,14 +236,9 @@ endif()
 # Address-space limits do not suit the sanitizers, which reserve terabytes for their shadow.
 if(UNIX AND NOT COGMAKER_SANITIZE)
   set(_many ${_dsn_work}/many)
-  file(WRITE ${_many}/gear.cfg
-       "Operation default\n"
-       "diametral_pitch default\n"
-       "pressure_angle 2\n"
-       "P = N / DP\n"
-       "A = 1 / DP\n"
-       "C = 0.25 / DP\n"
-       "B = P * 0.999390827019096 - 2 * C\n")
+  # The base circle close under the pitch circle, so that 65535 teeth fit round it.
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/config/base_near_pitch.cfg ${_many}/gear.cfg
+                 COPYONLY)
   file(WRITE ${_many}/many.gr
        "Color 13\nLayer 0\nNum_teeth 65535\nDiametral_pitch 4\nFillet_radius 0.01\n"
        "Base_fillet_radius 0.01\nBacklash 0\nPressure_angle 2\nShaved\nWhole_gear\n")

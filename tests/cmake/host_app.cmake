@@ -1,31 +1,6 @@
 # Tests of the stand-in host program: its help, its usage errors, a module that cannot be
-# loaded, and the exit status that follows a run's end. Run with cmake -P, this same file is the
-# checker: it runs PROGRAM with ARGS ('|'-separated, @WORK@ standing for a fresh scratch
-# directory that is also the working directory) and compares the exit status and the output.
-if(CMAKE_SCRIPT_MODE_FILE)
-  cmake_minimum_required(VERSION 3.25)
-  file(REMOVE_RECURSE "${WORK}")
-  file(MAKE_DIRECTORY "${WORK}")
-  string(REPLACE "@WORK@" "${WORK}" _args "${ARGS}")
-  string(REPLACE "|" ";" _args "${_args}")
-  execute_process(COMMAND "${PROGRAM}" ${_args} WORKING_DIRECTORY "${WORK}"
-                  RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  if(NOT _status STREQUAL "${STATUS}")
-    message(FATAL_ERROR "exit status ${_status}, expected ${STATUS}\nstdout:\n${_out}\n"
-                        "stderr:\n${_err}")
-  endif()
-  if(DEFINED OUTPUT AND NOT "${_out}${_err}" MATCHES "${OUTPUT}")
-    message(FATAL_ERROR "output does not match '${OUTPUT}'\nstdout:\n${_out}\nstderr:\n${_err}")
-  endif()
-  if(DEFINED NO_FILES)
-    file(GLOB _left RELATIVE "${WORK}" "${WORK}/*")
-    if(_left)
-      message(FATAL_ERROR "files left behind: ${_left}")
-    endif()
-  endif()
-  return()
-endif()
-
+# loaded, and the exit status that follows a run's end. Each runs in a fresh scratch directory
+# (@WORK@ in the arguments), checked by run_and_compare.cmake.
 if(NOT TARGET cogmaker_host_app)
   return()
 endif()
@@ -34,7 +9,7 @@ endif()
 # stay empty], then the arguments.
 function(cogmaker_host_test name status output)
   set(_words ${ARGN})
-  set(_check -DPROGRAM=$<TARGET_FILE:cogmaker_host_app> -DSTATUS=${status}
+  set(_check -DPROGRAM=$<TARGET_FILE:cogmaker_host_app> -DSTATUS=${status} -DFRESH=1
              -DWORK=${CMAKE_CURRENT_BINARY_DIR}/host_app/${name})
   if(_words AND "${_words}" MATCHES "^NO_FILES")
     list(POP_FRONT _words)
@@ -45,7 +20,8 @@ function(cogmaker_host_test name status output)
   if(NOT output STREQUAL "")
     list(APPEND _check "-DOUTPUT=${output}")
   endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check} -P ${CMAKE_CURRENT_LIST_FILE})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check}
+                               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/run_and_compare.cmake)
   # No display, so the dialog cannot open whatever machine runs the tests, and no DSNPath of
   # the caller's.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
@@ -68,16 +44,14 @@ if(TARGET cogmaker_module)
   # No gear.cfg along the path: the run is aborted after its message window opened, and the
   # design file it began is not kept.
   cogmaker_host_test(HostAppAbortedRun 2 "Translation Aborted" NO_FILES
-                     --dsn-path @WORK@ gear1.gr)
+                     --dsn-path @WORK@ ${CMAKE_SOURCE_DIR}/examples/gear1.gr out.dsn)
   # A design file that cannot be opened: the run reports failure.
   cogmaker_host_test(HostAppFailedRun 1 "Gear generation failed" NO_FILES
-                     --dsn-path @WORK@ gear1.gr nowhere/out.dsn)
+                     --dsn-path @WORK@ ${CMAKE_SOURCE_DIR}/examples/gear1.gr nowhere/out.dsn)
   # A word with a blank reaches the module as one word: the open error names it whole.
   cogmaker_host_test(HostAppWordWithBlank 1 "File Open Error: [^\n]*\"no dir/out\\.dsn\""
-                     --dsn-path @WORK@ gear1.gr "no dir/out.dsn")
+                     --dsn-path @WORK@ ${CMAKE_SOURCE_DIR}/examples/gear1.gr "no dir/out.dsn")
   # The default path ends in the shipped data directory; the module stays loaded between calls.
-  if(EXISTS ${CMAKE_SOURCE_DIR}/examples/gear1.gr)
-    cogmaker_host_test(HostAppRepeatedRun 0 "succeeded:.*gear1.dsn.*succeeded:.*gear1.dsn"
-                       --repeat 2 ${CMAKE_SOURCE_DIR}/examples/gear1.gr @WORK@/gear1.dsn)
-  endif()
+  cogmaker_host_test(HostAppRepeatedRun 0 "succeeded:.*gear1.dsn.*succeeded:.*gear1.dsn"
+                     --repeat 2 ${CMAKE_SOURCE_DIR}/examples/gear1.gr @WORK@/gear1.dsn)
 endif()

@@ -14,8 +14,13 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace dialog::fltk {
 
@@ -31,11 +36,21 @@ constexpr int closed_list_height_units = 12;
 
 Fl_Color fl_colour(Colour colour) { return fl_rgb_color(colour.red, colour.green, colour.blue); }
 
-// The default button: pressed by Enter, and framed in black as the platform marks it.
+// The default button: pressed by Enter, and framed in black as the platform marks it. Its
+// label's mnemonic (Alt and the underlined letter) presses it too: Enter is tested beside the
+// mnemonic rather than set as the button's shortcut, which would replace it.
 class CDefaultButton : public Fl_Button {
   public:
-    CDefaultButton(int x, int y, int w, int h, const char* label) : Fl_Button(x, y, w, h, label) {
-        shortcut(FL_Enter);
+    CDefaultButton(int x, int y, int w, int h, const char* label) : Fl_Button(x, y, w, h, label) {}
+
+    int handle(int event) override {
+        if (event == FL_SHORTCUT && active_r() &&
+            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+            (Fl::event_state() & (FL_ALT | FL_CTRL | FL_META)) == 0) {
+            do_callback();
+            return 1;
+        }
+        return Fl_Button::handle(event);
     }
 
   protected:
@@ -46,9 +61,125 @@ class CDefaultButton : public Fl_Button {
     }
 };
 
+// The pane of a dialog's picture: the paths scaled to fit above, the notes wrapped below.
+class CPicturePane : public Fl_Widget {
+  public:
+    CPicturePane(int x, int y, int w, int h, CDialog& dialog)
+        : Fl_Widget(x, y, w, h), dialog_(dialog) {
+        clear_visible_focus();
+    }
+
+    // The picture the dialog holds now; redrawn when it has been drawn again since.
+    void Refresh() {
+        const CPicture& picture = dialog_.Picture();
+        picture_ = &picture;
+        if (dialog_.PictureRevision() != shown_revision_) {
+            shown_revision_ = dialog_.PictureRevision();
+            redraw();
+        }
+    }
+
+  protected:
+    void draw() override {
+        fl_push_clip(x(), y(), w(), h());
+        fl_rectf(x(), y(), w(), h(), FL_WHITE);
+        fl_color(FL_DARK3);
+        fl_rect(x(), y(), w(), h());
+        if (picture_ == nullptr) {
+            fl_pop_clip();
+            return;
+        }
+        const CPicture& picture = *picture_;
+        fl_font(dialog_font, dialog_font_size + 2);
+        const int line_height = fl_height();
+        const int inner_w = w() - 2 * pad;
+        std::vector<std::string> lines;
+        for (const std::string& note : picture.notes) {
+            for (std::string& line : wrap_text(note, inner_w)) lines.push_back(std::move(line));
+        }
+        const bool has_view =
+            picture.view_max.x > picture.view_min.x && picture.view_max.y > picture.view_min.y;
+        const int text_h = static_cast<int>(lines.size()) * line_height;
+        const int draw_h = h() - 3 * pad - text_h;
+        int text_y = y() + pad;
+        if (has_view && draw_h > 20) {
+            const double view_w = picture.view_max.x - picture.view_min.x;
+            const double view_h = picture.view_max.y - picture.view_min.y;
+            const double scale = std::min(inner_w / view_w, draw_h / view_h);
+            const double mid_x = (picture.view_min.x + picture.view_max.x) / 2.0;
+            const double mid_y = (picture.view_min.y + picture.view_max.y) / 2.0;
+            const double centre_x = x() + pad + inner_w / 2.0;
+            const double centre_y = y() + pad + draw_h / 2.0;
+            fl_push_clip(x() + 1, y() + 1, w() - 2, draw_h + 2 * pad - 2);
+            for (const PicturePath& path : picture.paths) {
+                fl_color(fl_rgb_color(path.colour.red, path.colour.green, path.colour.blue));
+                fl_line_style(path.dashed ? FL_DASH : FL_SOLID, path.dashed ? 1 : 2);
+                // Points closer together than a pixel add nothing to the line.
+                int last_x = 0, last_y = 0;
+                bool started = false;
+                for (std::size_t i = 0; i < path.points.size(); ++i) {
+                    const int px = static_cast<int>(
+                        std::lround(centre_x + (path.points[i].x - mid_x) * scale));
+                    const int py = static_cast<int>(
+                        std::lround(centre_y - (path.points[i].y - mid_y) * scale));
+                    const bool last = i + 1 == path.points.size();
+                    if (!started) {
+                        started = true;
+                    } else if (px != last_x || py != last_y || last) {
+                        fl_line(last_x, last_y, px, py);
+                    } else {
+                        continue;
+                    }
+                    last_x = px;
+                    last_y = py;
+                }
+            }
+            fl_line_style(0);
+            fl_pop_clip();
+            text_y = y() + 2 * pad + draw_h;
+        }
+        fl_color(FL_BLACK);
+        fl_font(dialog_font, dialog_font_size + 2);
+        for (const std::string& line : lines) {
+            fl_draw(line.c_str(), static_cast<int>(line.size()), x() + pad,
+                    text_y + line_height - fl_descent());
+            text_y += line_height;
+        }
+        fl_pop_clip();
+    }
+
+  private:
+    static constexpr int pad = 6;
+    CDialog& dialog_;
+    const CPicture* picture_ = nullptr;
+    int shown_revision_ = -1;
+};
+
 }  // namespace
 
+void away_from_home(const std::function<void()>& action) {
+    const char* home = std::getenv("HOME");
+    const std::string saved = home != nullptr ? home : "";
+    ::setenv("HOME", "/dev/null", 1);
+    action();
+    if (home != nullptr)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
+void keep_preferences_out_of_home() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // The toolkit reads its options from a preferences file under the home folder the first
+    // time one is asked for, and writes the file back; asked here first, it finds none and
+    // writes none.
+    away_from_home([] { Fl::option(Fl::OPTION_ARROW_FOCUS); });
+}
+
 bool display_available() {
+    keep_preferences_out_of_home();
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return false;
     // FLTK ends the process when it cannot open the display, so ask the server first.
@@ -94,11 +225,22 @@ class CFltkBackend::CWindow {
     CDialog& dialog_;
     Fl_Double_Window* window_ = nullptr;
     std::vector<Binding> bindings_;
+    CPicturePane* pane_ = nullptr;
 };
 
 CFltkBackend::CWindow::CWindow(CDialog& dialog, const CWindow* parent) : dialog_(dialog) {
     const DialogTemplate& tmpl = dialog.Template();
-    const PixelRect frame = to_pixels(tmpl.rect);
+    PixelRect frame = to_pixels(tmpl.rect);
+    // A picture pane widens the window to its right; the template's controls stay where they are.
+    const std::optional<Rect> pane = dialog.PicturePane();
+    if (pane) {
+        const PixelRect p = to_pixels(*pane);
+        // As far beyond the pane as the pane stands off the template's frame, and as far below
+        // it as it stands below the top.
+        const int gap = std::max(0, p.x - frame.width);
+        frame.width = std::max(frame.width, p.x + p.width + gap);
+        frame.height = std::max(frame.height, p.y + p.height + p.y);
+    }
     window_ = new Fl_Double_Window(frame.width, frame.height, tmpl.title.c_str());
     if (parent != nullptr)
         window_->position(parent->X() + frame.x, parent->Y() + frame.y);
@@ -162,6 +304,10 @@ CFltkBackend::CWindow::CWindow(CDialog& dialog, const CWindow* parent) : dialog_
         bindings_.push_back({this, i, widget});
     }
     for (Binding& binding : bindings_) binding.widget->callback(&CWindow::OnWidget, &binding);
+    if (pane) {
+        const PixelRect p = to_pixels(*pane);
+        pane_ = new CPicturePane(p.x, p.y, p.width, p.height, dialog);
+    }
     window_->end();
     window_->set_modal();
     Sync(true);
@@ -233,6 +379,7 @@ void CFltkBackend::CWindow::Sync(bool focus) {
             }
         }
     }
+    if (pane_ != nullptr) pane_->Refresh();
     window_->redraw();
 }
 

@@ -4,6 +4,7 @@
 // dialog runs. No FLTK header is needed to use it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@ namespace dialog::fltk {
 // Whether there is a display to show windows on: DISPLAY is set and the X server answers.
 bool display_available();
 
+// The toolkit keeps its options and the file chooser's favourites in preference files under the
+// home folder, named from HOME when first used. `action` runs with HOME set to a path under
+// which nothing can be created, so that what it names there is never written (nor warned
+// about); keep_preferences_out_of_home does so once for the toolkit's options.
+void away_from_home(const std::function<void()>& action);
+void keep_preferences_out_of_home();
+
 // Dialog units to pixels, for the dialog font's base units of 6 by 13 pixels (an 8-point sans
 // serif font on a 96-dpi screen): x and width times 6/4, y and height times 13/8.
 struct PixelRect {
@@ -25,6 +33,17 @@ struct PixelRect {
     int height = 0;
 };
 PixelRect to_pixels(const Rect& rect);
+
+// A message box of our own: the text wrapped to at most about 60 % of the screen's width (a
+// word longer than a line is cut), scrolling when it is taller than most of the screen, an icon
+// for the kind, and the buttons (the first is the default, which Enter presses). Returns the
+// index of the button pressed once it is closed, -1 for Esc and the close box.
+int show_message_window(host::BoxKind kind, const std::string& caption, const std::string& text,
+                        const std::vector<std::string>& buttons);
+
+// Breaks a text into lines no wider than `width` pixels in the font set for drawing: at blanks,
+// and inside a word that alone is wider than a line.
+std::vector<std::string> wrap_text(const std::string& text, double width);
 
 class CFltkBackend : public Backend {
   public:
@@ -43,7 +62,7 @@ class CFltkBackend : public Backend {
     std::vector<CWindow*> open_;
 };
 
-// Shows boxes with fl_alert or fl_message and file prompts with the file chooser; message-window
+// Shows boxes in show_message_window and file prompts in the file chooser; message-window
 // lines, the banner, the end-of-run report, host-window and file-open events go on to `previous`.
 class CFltkFrontEnd : public host::FrontEnd {
   public:

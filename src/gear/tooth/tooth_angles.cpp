@@ -1,0 +1,27 @@
+// The two polar angles that place the tooth: where the computed flank leaves the base circle
+// and where it reaches the outside circle.
+#include "gear/tooth/tooth_angles.hpp"
+
+#include <cmath>
+
+#include "gear/records.hpp"
+#include "gear/tooth/involute.hpp"
+
+namespace gear {
+
+int compute_tooth_angles() {
+    const ToothProportionRecord& p = ToothProportions;
+    // (two_pi / N - backlash / pitch_radius) / 2 is the tooth's angular thickness at the pitch
+    // circle, half a pitch less half the backlash; a quarter of the bracket is the angle from the
+    // centre line to the flank there, and the involute function carries it down to the base
+    // circle.
+    const double i_p = involute_function(p.pitch_radius);
+    const double a =
+        i_p + (math.two_pi / p.tooth_count - GearParameters.backlash / p.pitch_radius) * 0.25;
+    const double t = a - involute_function(p.outside_radius);
+    base_angle = math.half_pi + a;
+    tip_angle = math.half_pi + t;
+    return 0;
+}
+
+}  // namespace gear

@@ -1,0 +1,31 @@
+// The tooth stages' module-wide state and its reset.
+#include "gear/tooth/tooth_state.hpp"
+
+#include "gear/module_state.hpp"
+
+namespace gear {
+
+double base_angle = 0.0;
+double tip_angle = 0.0;
+double involute_origin = 0.0;
+double roll_step = 0.0;
+double roll_end = 0.0;
+segment_fit_record segment_fit = {0.0, 0.0};
+double carried_length = 0.0;
+
+void reset_tooth_state() {
+    base_angle = 0.0;
+    tip_angle = 0.0;
+    involute_origin = 0.0;
+    roll_step = 0.0;
+    roll_end = 0.0;
+    segment_fit = {0.0, 0.0};
+    carried_length = 0.0;
+}
+
+namespace {
+// Whoever links the tooth stages gets their state reset with the records.
+[[maybe_unused]] const bool registered = register_state_reset(&reset_tooth_state);
+}  // namespace
+
+}  // namespace gear

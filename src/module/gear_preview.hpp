@@ -1,0 +1,22 @@
+// The preview of the gear dialog: the tooth or the whole gear that a run would write for the
+// values the fields hold, drawn from the design-file records that the run's own stages write.
+#pragma once
+
+#include "dialog/dialog.hpp"
+#include "gear/records.hpp"
+
+namespace gear {
+
+// Draws the gear that a run would make from `values` (the gear values as Accept would copy them
+// into GearParameters) into `picture`: the outline as the tooth driver writes it, the pitch,
+// base and root circles, and one line of figures (outside and root diameter, tooth thickness on
+// the pitch circle). When the values cannot make a gear, the picture holds only the message the
+// run would give. Notes of the run (a corrected base fillet radius or backlash) follow the
+// figures.
+//
+// The run's stages work on the module's records. They run here on a saved copy of them, with
+// their messages kept from the user, and every record is put back as it was before this
+// returns: GearParameters, ToothProportions and the run state are never changed by a preview.
+void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& picture);
+
+}  // namespace gear

@@ -1,0 +1,78 @@
+// The output policy both programs share: where a write goes for plain files, links and loops,
+// and the removal of an unfinished temporary file when a signal ends the process.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/output_file.hpp"
+#include "base/signal_cleanup.hpp"
+#include "support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_text;
+using test_support::TempDir;
+using test_support::write_text;
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir)) names.push_back(item.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(OutputFile, WritesAPlainFileThroughAHiddenTemporaryBesideIt) {
+    TempDir dir;
+    write_text(dir.path() / "out.dsn", "old");
+    base::OutputFile file;
+    const int fd = file.open(dir.file("out.dsn"));
+    ASSERT_GE(fd, 0) << file.reason();
+    EXPECT_FALSE(file.in_place());
+    EXPECT_EQ(fs::path(file.temporary()).parent_path(), dir.path());
+    EXPECT_EQ(fs::path(file.temporary()).filename().string().rfind(".out.dsn.", 0), 0u);
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(read_text(dir.path() / "out.dsn"), "old");  // untouched until finished
+    ASSERT_EQ(file.finish(), 0);
+    EXPECT_EQ(read_text(dir.path() / "out.dsn"), "new");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.dsn"});
+}
+
+TEST(OutputFile, ALinkLoopIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(::symlink("b", dir.file("a").c_str()), 0);
+    ASSERT_EQ(::symlink("a", dir.file("b").c_str()), 0);
+    base::OutputFile file;
+    EXPECT_LT(file.open(dir.file("a")), 0);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(file.reason(), std::strerror(ELOOP));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a", "b"}));
+}
+
+// The handler removes the recorded temporary file, then the process ends by that very signal;
+// the file that was to be replaced stays as it was.
+TEST(OutputFile, AnInterruptingSignalRemovesTheTemporaryFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempDir dir;
+        write_text(dir.path() / "out.svg", "old");
+        EXPECT_EXIT(
+            {
+                base::install_signal_cleanup();
+                base::OutputFile file;
+                const int fd = file.open(dir.file("out.svg"));
+                if (fd < 0 || ::write(fd, "half", 4) != 4) std::_Exit(3);
+                ::raise(signal_number);
+                std::_Exit(4);
+            },
+            ::testing::KilledBySignal(signal_number), "");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.svg"});
+        EXPECT_EQ(read_text(dir.path() / "out.svg"), "old");
+    }
+}
+
+}  // namespace

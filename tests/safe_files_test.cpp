@@ -1,0 +1,474 @@
+// What the real programs do with the files a user names: devices, pipes and links as outputs,
+// outputs that are the run's own inputs, squatters on temporary names, interrupting signals,
+// data files that cannot be read, names too long to hold, flags a data file clears and values
+// the dialog would refuse. Each case runs cogmaker or dsn in a folder of its own and checks the
+// outcome, the message, and that no file changed that should not have.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_text;
+using test_support::source_path;
+using test_support::TempDir;
+using test_support::write_text;
+
+const std::string cogmaker = COGMAKER_BIN_DIR "/cogmaker";
+const std::string dsn = COGMAKER_BIN_DIR "/dsn";
+const std::string design_magic = "CMKDSN\x1A\n";
+
+struct Outcome {
+    int exit_code = -1;  // -1 when ended by a signal
+    int signal = 0;
+    std::string output;  // stdout and stderr together
+};
+
+// What a file is, for telling whether it changed: its kind, permissions, and its contents or the
+// text of the link.
+struct Entry {
+    mode_t mode = 0;
+    std::string contents;
+    bool operator==(const Entry&) const = default;
+};
+
+std::map<std::string, Entry> snapshot(const fs::path& dir) {
+    std::map<std::string, Entry> files;
+    for (const auto& item : fs::recursive_directory_iterator(dir)) {
+        struct stat info {};
+        if (::lstat(item.path().c_str(), &info) != 0) continue;
+        Entry entry{info.st_mode, {}};
+        if (S_ISREG(info.st_mode)) entry.contents = read_text(item.path());
+        if (S_ISLNK(info.st_mode)) entry.contents = fs::read_symlink(item.path()).string();
+        files[item.path().lexically_relative(dir).string()] = entry;
+    }
+    return files;
+}
+
+// Runs `program` with `args` in `dir`, without a display or a caller's DSNPath. `while_running`
+// gets the child's process id while it runs (the reader of a pipe, the sender of a signal).
+Outcome run_in(const fs::path& dir, const std::string& program,
+               const std::vector<std::string>& args,
+               const std::function<void(pid_t)>& while_running = {}) {
+    TempDir capture;
+    const std::string out_file = capture.file("output");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (::chdir(dir.c_str()) != 0) ::_exit(120);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("DSNPath");
+        std::vector<std::string> words = {program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(121);
+    }
+    if (while_running) while_running(child);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Outcome outcome;
+    if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    outcome.output = read_text(out_file);
+    return outcome;
+}
+
+// The hidden temporary files of unfinished writes, ".NAME.XXXXXX".
+std::vector<std::string> temporaries(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& item : fs::directory_iterator(dir)) {
+        const std::string name = item.path().filename().string();
+        if (name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.') {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+bool is_design_file(const fs::path& path) { return read_text(path).rfind(design_magic, 0) == 0; }
+
+class SafeFiles : public ::testing::Test {
+  public:
+    void SetUp() override {
+        write_text(dir_.path() / "gear1.gr", read_text(source_path("examples/gear1.gr")));
+    }
+    // cogmaker's host options: the case's folder first, then the shipped gear.cfg.
+    std::vector<std::string> host(std::vector<std::string> options) const {
+        std::vector<std::string> args = {"--dsn-path", ".:" + source_path("data")};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    }
+    fs::path path(const std::string& name) const { return dir_.path() / name; }
+    // A design file of the example gear, made once for the dsn cases.
+    void make_design(const std::string& name) {
+        const Outcome made = run_in(dir_.path(), cogmaker, host({"gear1.gr", name}));
+        ASSERT_EQ(made.exit_code, 0) << made.output;
+    }
+
+    TempDir dir_;
+};
+
+struct Case {
+    const char* what;
+    std::function<void(SafeFiles&)> setup;  // makes the files of the case
+    bool with_dsn;                          // runs dsn (else cogmaker with the host options)
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;                         // a text the output must hold ("" for none)
+    std::vector<std::string> may_change;         // files that may change or appear; all others stay
+    std::function<void(const fs::path&)> check;  // further checks of the files afterwards
+};
+
+void symlink_to(const std::string& target, const fs::path& link) {
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
+    const std::string long_output = std::string(96, 'a') + ".dsn";  // 100 characters
+    const std::string long_data = std::string(117, 'd') + ".gr";    // 120 characters
+    const Case cases[] = {
+        {"a character device as output is written in place",
+         [](SafeFiles& t) {
+             ASSERT_EQ(::mknod(t.path("nulldev.dsn").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         },
+         false,
+         {"gear1.gr", "nulldev.dsn"},
+         0,
+         "Gear generation succeeded: nulldev.dsn",
+         {},
+         {}},
+        {"a device named without an extension is written as named",
+         [](SafeFiles& t) { symlink_to("/dev/null", t.path("nullout")); },
+         false,
+         {"gear1.gr", "nullout"},
+         0,
+         "Gear generation succeeded: nullout",
+         {},
+         {}},
+        {"a temporary file that cannot be made names its folder",
+         {},
+         false,
+         {"gear1.gr", "/proc/w.dsn"},
+         1,
+         "Unable to open file \"/proc/w.dsn\": cannot create a temporary file in the folder "
+         "/proc: ",
+         {},
+         {}},
+        {"a link to a full device: the write error is told, nothing replaced",
+         [](SafeFiles& t) { symlink_to("/dev/full", t.path("full.dsn")); },
+         false,
+         {"gear1.gr", "full.dsn"},
+         1,
+         "Unable to write the design file full.dsn: No space left on device",
+         {},
+         {}},
+        {"a link as output: its target is written, the link stays",
+         [](SafeFiles& t) {
+             fs::create_directory(t.path("real"));
+             write_text(t.path("real/old.dsn"), "old");
+             symlink_to("real/old.dsn", t.path("out.dsn"));
+         },
+         false,
+         {"gear1.gr", "out.dsn"},
+         0,
+         "succeeded: out.dsn",
+         {"real/old.dsn"},
+         [](const fs::path& dir) { EXPECT_TRUE(is_design_file(dir / "real/old.dsn")); }},
+        {"a link to a file not yet there: the file is made where it points",
+         [](SafeFiles& t) { symlink_to("made.dsn", t.path("out.dsn")); },
+         false,
+         {"gear1.gr", "out.dsn"},
+         0,
+         "succeeded: out.dsn",
+         {"made.dsn"},
+         [](const fs::path& dir) { EXPECT_TRUE(is_design_file(dir / "made.dsn")); }},
+        {"the data file as output",
+         {},
+         false,
+         {"gear1.gr", "gear1.gr"},
+         1,
+         "The design file \"gear1.gr\" is the same file as \"gear1.gr\", which this run reads",
+         {},
+         {}},
+        {"a hard link of the data file as output",
+         [](SafeFiles& t) { fs::create_hard_link(t.path("gear1.gr"), t.path("twin.gr")); },
+         false,
+         {"gear1.gr", "twin.gr"},
+         1,
+         "is the same file as \"gear1.gr\"",
+         {},
+         {}},
+        {"a link to the data file as output",
+         [](SafeFiles& t) { symlink_to("gear1.gr", t.path("link.dsn")); },
+         false,
+         {"gear1.gr", "link.dsn"},
+         1,
+         "is the same file as \"gear1.gr\"",
+         {},
+         {}},
+        {"the gear.cfg the run reads as output",
+         [](SafeFiles& t) {
+             write_text(t.path("gear.cfg"), read_text(source_path("data/gear.cfg")));
+         },
+         false,
+         {"gear1.gr", "gear.cfg"},
+         1,
+         "\"gear.cfg\" is the same file as \"gear.cfg\"",
+         {},
+         {}},
+        {"a data file that is not there: no design file",
+         [](SafeFiles& t) { write_text(t.path("gaer1.dsn"), "previous"); },
+         false,
+         {"gaer1.gr"},
+         1,
+         "Cannot read data file gaer1.gr: No such file or directory",
+         {},
+         {}},
+        {"a folder as data file",
+         [](SafeFiles& t) { fs::create_directory(t.path("x.gr")); },
+         false,
+         {"./x.gr"},
+         1,
+         "Cannot read data file ./x.gr: Is a directory",
+         {},
+         {}},
+        {"a data-file name too long to hold",
+         {},
+         false,
+         {long_data},
+         1,
+         "\" has 120 characters, more than the 99 a file name may have.",
+         {},
+         {}},
+        {"a data-file name that its extension makes too long",
+         {},
+         false,
+         {std::string(97, 'd')},
+         1,
+         "Cannot read data file " + std::string(97, 'd') +
+             ": the name has 100 characters, more than the 99 a file name may have",
+         {},
+         {}},
+        {"a design-file name too long to hold",
+         {},
+         false,
+         {"gear1.gr", long_output},
+         1,
+         "The file name \"" + long_output + "\" has 100 characters",
+         {},
+         {}},
+        {"flags a data file clears: one unshaved tooth",
+         [](SafeFiles& t) { write_text(t.path("one.gr"), "Shaved 0\nWhole_gear 0\n"); },
+         false,
+         {"one.gr"},
+         0,
+         "succeeded: one.dsn",
+         {"one.dsn"},
+         [](const fs::path& dir) {
+             const Outcome info = run_in(dir, dsn, {"info", "one.dsn"});
+             EXPECT_NE(info.output.find("records: 8\n"), std::string::npos) << info.output;
+         }},
+        {"a negative backlash from a data file",
+         [](SafeFiles& t) { write_text(t.path("bl.gr"), "Backlash -0.5\n"); },
+         false,
+         {"bl.gr"},
+         1,
+         "Error: Backlash is -0.5. Please enter a number between 0.000000000000000 and "
+         "100000000.000000000000000.",
+         {},
+         {}},
+        {"a pitch of 0 from a data file",
+         [](SafeFiles& t) { write_text(t.path("dp.gr"), "Diametral_pitch 1e-300\n"); },
+         false,
+         {"dp.gr"},
+         1,
+         "Error: Diametral pitch of the gear is not given.",
+         {},
+         {}},
+        {"a layer out of range from a data file",
+         [](SafeFiles& t) { write_text(t.path("l.gr"), "Layer 256\n"); },
+         false,
+         {"l.gr"},
+         1,
+         "Error: Layer is 256. Please enter an integer between 0 and 255.",
+         {},
+         {}},
+        {"a folder that does not exist is named",
+         [](SafeFiles&) {},
+         false,
+         {"gear1.gr", "nowhere/out.dsn"},
+         1,
+         "\"nowhere/out.dsn\": the folder nowhere does not exist",
+         {},
+         {}},
+        {"a folder named gear.cfg first on the path is passed over",
+         [](SafeFiles& t) { fs::create_directory(t.path("gear.cfg")); },
+         false,
+         {"gear1.gr", "out.dsn"},
+         0,
+         "succeeded: out.dsn",
+         {"out.dsn"},
+         {}},
+        {"dsn: the design file as its own output",
+         [](SafeFiles& t) { t.make_design("g.dsn"); },
+         true,
+         {"svg", "g.dsn", "-o", "g.dsn"},
+         2,
+         "dsn: cannot write g.dsn: it is the same file as the design file g.dsn being read",
+         {},
+         {}},
+        {"dsn: a link to the design file as output",
+         [](SafeFiles& t) {
+             t.make_design("g.dsn");
+             symlink_to("g.dsn", t.path("g.dxf"));
+         },
+         true,
+         {"dxf", "g.dsn"},
+         2,
+         "it is the same file as the design file g.dsn",
+         {},
+         {}},
+        {"dsn: squatters on the old temporary names are left alone",
+         [](SafeFiles& t) {
+             t.make_design("g.dsn");
+             write_text(t.path("victim.txt"), "victim");
+             symlink_to("victim.txt", t.path("out.svg.part"));
+             write_text(t.path("out.dxf.part"), "my notes");
+         },
+         true,
+         {"svg", "g.dsn", "-o", "out.svg"},
+         0,
+         "",
+         {"out.svg"},
+         [](const fs::path& dir) { EXPECT_EQ(read_text(dir / "out.svg").rfind("<?xml", 0), 0u); }},
+        {"dsn: a link as output keeps the link",
+         [](SafeFiles& t) {
+             t.make_design("g.dsn");
+             symlink_to("kept.svg", t.path("g.svg"));
+         },
+         true,
+         {"svg", "g.dsn"},
+         0,
+         "",
+         {"kept.svg"},
+         [](const fs::path& dir) { EXPECT_TRUE(fs::exists(dir / "kept.svg")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SafeFiles& self = *this;
+        for (const auto& item : fs::directory_iterator(dir_.path())) fs::remove_all(item.path());
+        SetUp();
+        if (c.setup) c.setup(self);
+        const auto before = snapshot(dir_.path());
+        const Outcome outcome = c.with_dsn ? run_in(dir_.path(), dsn, c.args)
+                                           : run_in(dir_.path(), cogmaker, host(c.args));
+        EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+        auto after = snapshot(dir_.path());
+        for (const std::string& name : c.may_change) after.erase(name);
+        auto expected = before;
+        for (const std::string& name : c.may_change) expected.erase(name);
+        EXPECT_EQ(after.size(), expected.size());
+        for (const auto& [name, entry] : expected) {
+            EXPECT_TRUE(after.count(name) == 1 && after[name] == entry) << name << " changed";
+        }
+        for (const auto& [name, entry] : after) {
+            EXPECT_EQ(expected.count(name), 1u) << name << " appeared";
+        }
+        if (c.check) c.check(dir_.path());
+    }
+}
+
+// On a full disk the PNG writer gives the system's reason, as the SVG and DXF writers do.
+TEST_F(SafeFiles, PngOntoAFullDeviceSaysWhy) {
+    make_design("g.dsn");
+    symlink_to("/dev/full", path("g.png"));
+    const Outcome outcome = run_in(dir_.path(), dsn, {"png", "g.dsn"});
+    if (outcome.output.find("without PNG support") != std::string::npos) {
+        GTEST_SKIP() << "dsn was built without PNG support";
+    }
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_NE(outcome.output.find("dsn: cannot write g.png: No space left on device"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_TRUE(fs::is_symlink(path("g.png")));
+}
+
+// A named pipe as output is written in place: its reader gets the whole design file, and the
+// pipe stays a pipe.
+TEST_F(SafeFiles, APipeAsOutputGivesItsReaderTheDesignFile) {
+    ASSERT_EQ(::mkfifo(path("pipe.dsn").c_str(), 0644), 0);
+    std::string received;
+    const Outcome outcome =
+        run_in(dir_.path(), cogmaker, host({"gear1.gr", "pipe.dsn"}), [&](pid_t) {
+            const int fd = ::open(path("pipe.dsn").c_str(), O_RDONLY);
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                received.append(buffer, n);
+            ::close(fd);
+        });
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+    EXPECT_EQ(received.rfind(design_magic, 0), 0u);
+    EXPECT_GT(received.size(), 10000u);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path("pipe.dsn").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Interrupted while it writes large gears over and over, cogmaker leaves no temporary file, ends
+// as the signal ends a process, and the design file is the old one or a whole new one.
+TEST_F(SafeFiles, AnInterruptedRunLeavesNoTemporaryFile) {
+    write_text(path("gear.cfg"),
+               "Operation default\ndiametral_pitch default\npressure_angle default\n"
+               "P = N / DP\nA = 1 / DP\nC = 0.02 / DP\nB = P * 0.9995 - 2 * C\n");
+    write_text(path("big.gr"),
+               "Num_teeth 20000\nDiametral_pitch 2\nPressure_angle 3\nFillet_radius 0.005\n"
+               "Base_fillet_radius 0.005\nShaved\nWhole_gear\n");
+    // The size of one whole design file of that gear.
+    ASSERT_EQ(run_in(dir_.path(), cogmaker, {"--dsn-path", ".", "big.gr", "whole.dsn"}).exit_code,
+              0);
+    const auto whole_size = fs::file_size(path("whole.dsn"));
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        write_text(path("big.dsn"), "previous design");
+        bool seen = false;
+        const Outcome outcome = run_in(
+            dir_.path(), cogmaker, {"--dsn-path", ".", "--repeat", "100000", "big.gr"},
+            [&](pid_t child) {
+                // Signalled once a temporary file is there: mostly in the middle of a write.
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!seen && std::chrono::steady_clock::now() < give_up) {
+                    seen = !temporaries(dir_.path()).empty();
+                    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                ::kill(child, signal_number);
+            });
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(outcome.signal, signal_number) << outcome.output;
+        EXPECT_TRUE(temporaries(dir_.path()).empty());
+        const std::string left = read_text(path("big.dsn"));
+        EXPECT_TRUE(left == "previous design" || left.size() == whole_size) << left.size();
+    }
+}
+
+}  // namespace
