@@ -252,9 +252,10 @@ int info(const std::string& path, const dsn::Survey& s) {
     } else {
         std::printf("tangent-continuous: no (%zu corners)\n", o.corners.size());
         for (const dsn::Corner& c : o.corners) {
-            std::printf("  corner of %s degrees between %s and %s at %s\n",
-                        num(c.turn * 180 / pi).c_str(), end_label(o, c.a).c_str(),
-                        end_label(o, c.b).c_str(), plane_point_text(c.point).c_str());
+            // The directions at the ends are kept to single precision: seven digits.
+            std::printf("  corner of %.7g degrees between %s and %s at %s\n", c.turn * 180 / pi,
+                        end_label(o, c.a).c_str(), end_label(o, c.b).c_str(),
+                        plane_point_text(c.point).c_str());
         }
     }
     if (!finish_stdout()) return exit_bad_file;

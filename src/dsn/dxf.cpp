@@ -139,73 +139,64 @@ void header_section(DxfText& x, const DxfDrawing& d) {
     x.pair(0, "ENDSEC");
 }
 
-void tables_section(DxfText& x, const DxfDrawing& d) {
-    const Box& box = d.box;
-    const std::string& model_space = d.model_space;
-    const std::string& paper_space = d.paper_space;
-    const std::map<std::uint8_t, std::string>& names = d.names;
-    x.pair(0, "SECTION");
-    x.pair(2, "TABLES");
-    {
-        std::string t = x.handle();
-        begin_table(x, "VPORT", t, 1);
-        table_record(x, "VPORT", "AcDbViewportTableRecord", t);
-        x.pair(2, "*Active");
+// The active viewport, centred on the drawing and high enough to show all of it.
+void viewport_table(DxfText& x, const Box& box) {
+    std::string t = x.handle();
+    begin_table(x, "VPORT", t, 1);
+    table_record(x, "VPORT", "AcDbViewportTableRecord", t);
+    x.pair(2, "*Active");
+    x.pair(70, 0);
+    x.real(10, 0.0);
+    x.real(20, 0.0);
+    x.real(11, 1.0);
+    x.real(21, 1.0);
+    x.real(12, 0.5 * (box.x0 + box.x1));
+    x.real(22, 0.5 * (box.y0 + box.y1));
+    x.real(13, 0.0);
+    x.real(23, 0.0);
+    x.real(14, 0.5);
+    x.real(24, 0.5);
+    x.real(15, 0.5);
+    x.real(25, 0.5);
+    x.point(16, Point{0, 0, 1});
+    x.point(17, Point{});
+    double height = std::max(box.y1 - box.y0, box.x1 - box.x0);
+    x.real(40, height > 0 ? 1.1 * height : 1.0);
+    x.real(41, 1.0);
+    x.real(42, 50.0);
+    x.real(43, 0.0);
+    x.real(44, 0.0);
+    x.real(50, 0.0);
+    x.real(51, 0.0);
+    x.pair(71, 0);
+    x.pair(72, 100);
+    x.pair(73, 1);
+    x.pair(74, 3);
+    x.pair(75, 0);
+    x.pair(76, 0);
+    x.pair(77, 0);
+    x.pair(78, 0);
+    x.pair(0, "ENDTAB");
+}
+
+// One layer per layer number in use, in the colour of its layer-name record (else black).
+void layer_table(DxfText& x, const DxfDrawing& d) {
+    std::string t = x.handle();
+    begin_table(x, "LAYER", t, static_cast<int>(d.names.size()));
+    for (const auto& [layer, name] : d.names) {
+        table_record(x, "LAYER", "AcDbLayerTableRecord", t);
+        x.pair(2, name);
         x.pair(70, 0);
-        x.real(10, 0.0);
-        x.real(20, 0.0);
-        x.real(11, 1.0);
-        x.real(21, 1.0);
-        x.real(12, 0.5 * (box.x0 + box.x1));
-        x.real(22, 0.5 * (box.y0 + box.y1));
-        x.real(13, 0.0);
-        x.real(23, 0.0);
-        x.real(14, 0.5);
-        x.real(24, 0.5);
-        x.real(15, 0.5);
-        x.real(25, 0.5);
-        x.point(16, Point{0, 0, 1});
-        x.point(17, Point{});
-        double height = std::max(box.y1 - box.y0, box.x1 - box.x0);
-        x.real(40, height > 0 ? 1.1 * height : 1.0);
-        x.real(41, 1.0);
-        x.real(42, 50.0);
-        x.real(43, 0.0);
-        x.real(44, 0.0);
-        x.real(50, 0.0);
-        x.real(51, 0.0);
-        x.pair(71, 0);
-        x.pair(72, 100);
-        x.pair(73, 1);
-        x.pair(74, 3);
-        x.pair(75, 0);
-        x.pair(76, 0);
-        x.pair(77, 0);
-        x.pair(78, 0);
-        x.pair(0, "ENDTAB");
+        std::optional<std::uint8_t> color = d.s.layers.color(layer);
+        x.pair(62, color ? color_aci(*color) : 7);
+        x.pair(6, "Continuous");
+        x.pair(370, -3);
     }
-    {
-        std::string t = x.handle();
-        begin_table(x, "LTYPE", t, 3);
-        line_type(x, t, "ByBlock", "");
-        line_type(x, t, "ByLayer", "");
-        line_type(x, t, "Continuous", "Solid line");
-        x.pair(0, "ENDTAB");
-    }
-    {
-        std::string t = x.handle();
-        begin_table(x, "LAYER", t, static_cast<int>(names.size()));
-        for (const auto& [layer, name] : names) {
-            table_record(x, "LAYER", "AcDbLayerTableRecord", t);
-            x.pair(2, name);
-            x.pair(70, 0);
-            std::optional<std::uint8_t> color = d.s.layers.color(layer);
-            x.pair(62, color ? color_aci(*color) : 7);
-            x.pair(6, "Continuous");
-            x.pair(370, -3);
-        }
-        x.pair(0, "ENDTAB");
-    }
+    x.pair(0, "ENDTAB");
+}
+
+// The tables CAD programs expect besides the layers, each with its one standard entry.
+void standard_tables(DxfText& x, const DxfDrawing& d) {
     {
         std::string t = x.handle();
         begin_table(x, "STYLE", t, 1);
@@ -250,7 +241,7 @@ void tables_section(DxfText& x, const DxfDrawing& d) {
         std::string t = x.handle();
         begin_table(x, "BLOCK_RECORD", t, 2);
         for (const auto& [name, handle] :
-             {std::pair{"*Model_Space", model_space}, std::pair{"*Paper_Space", paper_space}}) {
+             {std::pair{"*Model_Space", d.model_space}, std::pair{"*Paper_Space", d.paper_space}}) {
             x.pair(0, "BLOCK_RECORD");
             x.pair(5, handle);
             x.pair(330, t);
@@ -260,33 +251,22 @@ void tables_section(DxfText& x, const DxfDrawing& d) {
         }
         x.pair(0, "ENDTAB");
     }
-    x.pair(0, "ENDSEC");
+}
 
+void tables_section(DxfText& x, const DxfDrawing& d) {
     x.pair(0, "SECTION");
-    x.pair(2, "BLOCKS");
-    for (const auto& [name, owner] :
-         {std::pair{"*Model_Space", model_space}, std::pair{"*Paper_Space", paper_space}}) {
-        bool paper = owner == paper_space;
-        x.pair(0, "BLOCK");
-        x.pair(5, x.handle());
-        x.pair(330, owner);
-        x.pair(100, "AcDbEntity");
-        if (paper) x.pair(67, 1);
-        x.pair(8, "0");
-        x.pair(100, "AcDbBlockBegin");
-        x.pair(2, name);
-        x.pair(70, 0);
-        x.point(10, Point{});
-        x.pair(3, name);
-        x.pair(1, "");
-        x.pair(0, "ENDBLK");
-        x.pair(5, x.handle());
-        x.pair(330, owner);
-        x.pair(100, "AcDbEntity");
-        if (paper) x.pair(67, 1);
-        x.pair(8, "0");
-        x.pair(100, "AcDbBlockEnd");
+    x.pair(2, "TABLES");
+    viewport_table(x, d.box);
+    {
+        std::string t = x.handle();
+        begin_table(x, "LTYPE", t, 3);
+        line_type(x, t, "ByBlock", "");
+        line_type(x, t, "ByLayer", "");
+        line_type(x, t, "Continuous", "Solid line");
+        x.pair(0, "ENDTAB");
     }
+    layer_table(x, d);
+    standard_tables(x, d);
     x.pair(0, "ENDSEC");
 }
 
