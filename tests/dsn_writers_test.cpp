@@ -144,6 +144,13 @@ TEST(DsnDxf, LayersColoursAndUnits) {
     }
     EXPECT_EQ(all.front().value, "SECTION");
     EXPECT_EQ(all.back().value, "EOF");
+    // Each section once, in the order of the format.
+    std::vector<std::string> sections;
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        if (all[i].code == 0 && all[i].value == "SECTION") sections.push_back(all[i + 1].value);
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS",
+                                                  "ENTITIES", "OBJECTS"}));
 }
 
 TEST(DsnColors, SixteenDistinctColoursAndAFallbackOutsideTheList) {
