@@ -153,6 +153,49 @@ TEST(DsnDxf, LayersColoursAndUnits) {
                                                   "ENTITIES", "OBJECTS"}));
 }
 
+// A file that is one drawing at its first reading and another at the next.
+class ChangingFile : public dsn::RecordPasses {
+  public:
+    ChangingFile(dsn::Drawing first, dsn::Drawing then)
+        : first_(std::move(first)), then_(std::move(then)) {}
+    dsn::Header read(const Visit& visit) override {
+        const dsn::Drawing& d = readings_++ == 0 ? first_ : then_;
+        for (std::size_t i = 0; i < d.records.size(); ++i) visit(i, d.records[i]);
+        return d.header;
+    }
+
+  private:
+    dsn::Drawing first_, then_;
+    int readings_ = 0;
+};
+
+TEST(DsnWriters, AFileThatChangesBetweenReadingsIsRefused) {
+    DsnBytes square, longer, other;
+    square.square(1);
+    longer.square(1).line({0, 0}, {2, 2});
+    other.line({0, 0}, {1, 0}).arc({1, 1}, 1, {0, -1}, dsn_test::pi / 2, 1);
+    for (const DsnBytes* then : {&longer, &other}) {
+        for (const char* writer : {"svg", "dxf"}) {
+            SCOPED_TRACE(writer);
+            ChangingFile file(square.parse(), then->parse());
+            dsn::Survey s = dsn::survey(file);
+            std::string text;
+            dsn::TextOut out(text);
+            try {
+                if (std::string(writer) == "svg") {
+                    dsn::write_svg(file, s, {}, out);
+                } else {
+                    dsn::write_dxf(file, s, dsn::Units::inches, out);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const dsn::FormatError& e) {
+                EXPECT_NE(e.reason().find("the file changed while it was read"), std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+}
+
 TEST(DsnColors, SixteenDistinctColoursAndAFallbackOutsideTheList) {
     std::set<int> aci;
     for (std::uint8_t i = 0; i < 16; ++i) aci.insert(dsn::color_aci(i));
