@@ -90,6 +90,29 @@ TEST(DsnOutline, GapsAreListedWithTheirTwoRecords) {
     }
 }
 
+TEST(DsnOutline, EndsMeetAcrossTheBoundariesOfTheJoiningCells) {
+    // The joining sorts ends into grid cells of 2^-19 of the drawing's extent, here 1024: so
+    // (512, 0) is a corner of four cells. The two ends of the split corner lie either side of it
+    // in each of the ways neighbouring cells touch; within the join tolerance (about 1.4e-6) they
+    // meet, beyond it they leave a gap.
+    struct Case {
+        double sx, sy;
+    } directions[] = {{1, 1}, {1, -1}, {1, 0}, {0, 1}};
+    for (const Case& c : directions) {
+        for (double e : {2e-7, 1e-6}) {
+            SCOPED_TRACE(testing::Message() << c.sx << " " << c.sy << " by " << e);
+            DsnBytes b;
+            b.line({0, 0}, {512 - e * c.sx, -e * c.sy})
+                .line({1024, 0}, {512 + e * c.sx, e * c.sy})  // run backwards, into the corner
+                .line({1024, 0}, {1024, 1024})
+                .line({1024, 1024}, {0, 1024})
+                .line({0, 1024}, {0, 0});
+            dsn::Outline o = dsn::analyse_outline(b.parse());
+            EXPECT_EQ(o.closed(), e < 5e-7) << o.gaps.size() << " gaps";
+        }
+    }
+}
+
 TEST(DsnOutline, BranchesAndLooseEndsMakeItOpen) {
     DsnBytes branch;
     branch.square(1).line({0, 0}, {-1, -1});
