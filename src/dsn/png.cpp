@@ -114,28 +114,29 @@ struct PngStream {
 // Fills the closed chains together, so that a hole in a gear stays open. The chains and their
 // pieces are all this needs of the outline: the rest is let go before the file is read again.
 void fill_closed(cairo_t* cr, RecordPasses& passes, Survey& s, const Fit& fit, double line_width) {
+    // The pieces by curve number rather than record number, as the per-curve arrays that map
+    // one to the other go with the rest of the outline.
     const std::vector<Chain> chains = std::move(s.outline.chains);
-    const std::vector<ChainPiece> pieces = std::move(s.outline.pieces);
+    std::vector<ChainPiece> pieces = std::move(s.outline.pieces);
+    for (ChainPiece& piece : pieces) {
+        piece.record = static_cast<std::uint32_t>(*s.outline.curve_of(piece.record));
+    }
     const std::size_t curve_count = s.outline.curve_count;
+    const std::uint8_t color = pieces.empty() ? 0 : s.outline.curves[pieces[0].record].color;
     s.outline = Outline{};
 
-    // The pixel points of record i are xy[2 first[i]] up to xy[2 first[i + 1]].
+    // The pixel points of curve c are xy[2 first[c]] up to xy[2 first[c + 1]].
     std::vector<float> xy;
-    std::vector<std::uint32_t> first(s.record_count + 1, 0);
-    std::size_t curves = 0;
-    std::optional<std::uint8_t> color;
-    passes.read([&](std::size_t index, const Record& r) {
-        if (index >= s.record_count || (is_curve(r) && ++curves > curve_count)) {
-            throw FormatError(r.offset, "the file changed while it was read");
-        }
-        first[index] = static_cast<std::uint32_t>(xy.size() / 2);
-        if (is_curve(r)) {
-            pixel_points(r, fit, xy);
-            if (!pieces.empty() && pieces[0].record == index) color = r.color;
-        }
-        first[index + 1] = static_cast<std::uint32_t>(xy.size() / 2);
+    std::vector<std::uint32_t> first(curve_count + 1, 0);
+    std::size_t read = 0;
+    passes.read([&](std::size_t, const Record& r) {
+        if (!is_curve(r)) return;
+        if (read >= curve_count) throw FormatError(r.offset, "the file changed while it was read");
+        first[read] = static_cast<std::uint32_t>(xy.size() / 2);
+        pixel_points(r, fit, xy);
+        first[++read] = static_cast<std::uint32_t>(xy.size() / 2);
     });
-    if (curves != curve_count) throw FormatError(0, "the file changed while it was read");
+    if (read != curve_count) throw FormatError(0, "the file changed while it was read");
 
     // Traces the chains, with points closer than a quarter of a pixel to the last one drawn
     // left out: they add nothing to the picture (a large gear's teeth may be far smaller than a
@@ -150,7 +151,7 @@ void fill_closed(cairo_t* cr, RecordPasses& passes, Survey& s, const Fit& fit, d
             float first_x = 0, first_y = 0, last_x = 0, last_y = 0;
             for (std::size_t p = chain.first; p < chain.first + chain.count; ++p) {
                 const ChainPiece& piece = pieces[p];
-                const std::size_t c = piece.record;
+                const std::size_t c = piece.record;  // the curve number, as above
                 std::size_t n = first[c + 1] - first[c];
                 for (std::size_t k = 0; k < n; ++k) {
                     std::size_t i = first[c] + (piece.reversed ? n - 1 - k : k);
@@ -183,12 +184,12 @@ void fill_closed(cairo_t* cr, RecordPasses& passes, Survey& s, const Fit& fit, d
     };
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     trace(false);
-    set_color(cr, color.value_or(0), 1.0);
+    set_color(cr, color, 1.0);
     cairo_fill(cr);
-    if (is_white(color.value_or(0))) {
+    if (is_white(color)) {
         cairo_set_source_rgb(cr, 0, 0, 0);
     } else {
-        set_color(cr, color.value_or(0), 0.5);
+        set_color(cr, color, 0.5);
     }
     cairo_set_line_width(cr, line_width);
     trace(true);
