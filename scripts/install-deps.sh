@@ -19,6 +19,8 @@ packages=(
   # build and test
   cmake ninja-build g++ clang "$sanitizer_runtime" libgtest-dev libgmock-dev libbenchmark-dev
   clang-format pkg-config
+  # polygon overlap in dsn mesh
+  libboost-dev
   # the real dialog window, the design-file pictures, and the tools the tests use to check them
   libfltk1.3-dev libcairo2-dev xvfb xdotool x11-apps imagemagick librsvg2-bin python3-ezdxf
 )

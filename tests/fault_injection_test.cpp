@@ -24,10 +24,11 @@ using test_support::read_bytes;
 using test_support::read_text;
 using test_support::write_text;
 
+// Enough teeth that no mate cuts into its radial feet, so that a run without faults shows no box.
 constexpr const char* small_gear =
     "Color             \t13\n"
     "Layer             \t3\n"
-    "Num_teeth         \t12\n"
+    "Num_teeth         \t18\n"
     "Diametral_pitch   \t4.000000\n"
     "Fillet_radius     \t0.050000\n"
     "Base_fillet_radius\t0.020000\n"

@@ -39,7 +39,8 @@ class LoadedModule : public test_support::ModuleFixture {
 };
 
 TEST_F(LoadedModule, SecondCallStartsFromTheFirstCallsValues) {
-    write_text(dir.file("small.gr"), "Num_teeth 12\nDiametral_Pitch 4\nLayer 3\nColor 2\n");
+    // Enough teeth that no mate cuts into the radial feet: the runs show no box.
+    write_text(dir.file("small.gr"), "Num_teeth 18\nDiametral_Pitch 4\nLayer 3\nColor 2\n");
     EXPECT_EQ(call("small.gr first.dsn"), 1);
     ASSERT_EQ(recorded.reports().size(), 1u);
     EXPECT_EQ(recorded.reports()[0].status, 0);

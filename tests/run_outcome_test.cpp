@@ -34,11 +34,12 @@ TEST_F(RunOutcome, NamesTheFileTheTeethAndTheOutsideDiameter) {
         run("NUM_TEETH 30\n"),
         "The design file out.dsn was written: the whole gear, 30 teeth, outside diameter 16.");
     recorded.clear();
-    // One tooth, and a correction the run made on the way.
+    // One tooth, and a correction the run made on the way (on a gear of enough teeth that no
+    // mate cuts into its radial feet, which would add a note of its own).
     gear::GearParameters.whole_gear = 0;
-    EXPECT_EQ(run("NUM_TEETH 12\nBACKLASH 5\n"),
-              "The design file out.dsn was written: one tooth of the gear, 12 teeth, outside "
-              "diameter 7.\n\nBacklash exceeds tooth thickness. Set to 0.0");
+    EXPECT_EQ(run("NUM_TEETH 18\nBACKLASH 5\n"),
+              "The design file out.dsn was written: one tooth of the gear, 18 teeth, outside "
+              "diameter 10.\n\nBacklash exceeds tooth thickness. Set to 0.0");
     // The end-of-run report went on to the host as ever.
     ASSERT_EQ(recorded.reports().size(), 1u);
     EXPECT_EQ(recorded.reports()[0].status, 0);

@@ -23,6 +23,7 @@
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/writers.hpp"
+#include "mesh_command.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/png.hpp"
 #endif
@@ -56,13 +57,20 @@ const char* const usage_text =
     "                            an ASCII DXF (release 2000) for CAD and CAM programs\n"
     "  png FILE [-o OUT] [--units U] [--size PIXELS]\n"
     "                            a preview picture, PIXELS on its longer side (default 512)\n"
+    "  mesh PINION GEAR --centre-distance D [--steps K] [--json] [--svg OUT] [--png OUT]\n"
+    "                            turns the pinion through one pitch against the gear and\n"
+    "                            reports backlash, transmission error, contact ratio,\n"
+    "                            clearances and interference; --svg and --png draw the pair\n"
+    "                            at its tightest step\n"
     "\n"
     "OUT defaults to FILE with the extension of the output; \"-o -\" writes an SVG or DXF to\n"
     "standard output. U is the unit of the drawing's lengths: in (the default, for a diametral\n"
     "pitch in teeth per inch), mm (for a diametral pitch of 1 / module) or cm.\n"
     "\n"
-    "Exit status: 0 done; 1 the outline is open (info); 2 the file cannot be read, is not a valid\n"
-    "design file, or the output cannot be written; 64 wrong usage.\n";
+    "Exit status: 0 done; 1 the outline is open (info) or the gears interfere (mesh); 2 the file\n"
+    "cannot be read, is not a valid design file (for mesh: not a whole gear), or the output "
+    "cannot\n"
+    "be written; 64 wrong usage.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "dsn: %s\n%s", message.c_str(),
@@ -359,6 +367,7 @@ std::optional<int> parse_arguments(const std::vector<std::string>& args, Command
         std::fputs(usage_text, stdout);
         return finish_stdout() ? exit_ok : exit_bad_file;
     }
+    if (args[0] == "mesh") return mesh_command({args.begin() + 1, args.end()});
     c.name = args[0];
     const std::string& command = c.name;
     if (command != "dump" && command != "info" && command != "svg" && command != "dxf" &&

@@ -13,6 +13,7 @@
 #include "gear/data_file.hpp"
 #include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
@@ -71,6 +72,7 @@ int finish_design_file(int status) {
 // cannot make, or a design file that could not be written in full, fails the run.
 int write_gear() {
     if (validate_tooth_geometry() != 0) return -1;
+    warn_of_radial_foot_cut();
     const bool written =
         host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream) == 0 &&
         generate_gear() == 0 && !std::ferror(run_state.dsn_stream);

@@ -1,0 +1,190 @@
+// dsn mesh: reads two gears, places them at the given centre distance, turns the pinion through
+// one angular pitch and reports the backlash, the transmission error, the contact ratio, the
+// clearances and any interference, as text or JSON, with an optional picture of the pair.
+#include "mesh_command.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "dsn/mesh.hpp"
+#include "dsn/reader.hpp"
+#ifdef DSN_HAVE_PNG
+#include "dsn/mesh_png.hpp"
+#endif
+
+namespace {
+
+constexpr int exit_meshes = 0;
+constexpr int exit_interference = 1;
+constexpr int exit_bad_file = 2;
+constexpr int exit_usage = 64;
+
+const char* const mesh_usage =
+    "Usage: dsn mesh PINION.dsn GEAR.dsn --centre-distance D [--steps K] [--json]\n"
+    "                [--svg FILE] [--png FILE]\n";
+
+int mesh_usage_error(const std::string& message) {
+    std::fprintf(stderr, "dsn: %s\n%s%s", message.c_str(), mesh_usage,
+                 "Try 'dsn --help' for the commands and options.\n");
+    return exit_usage;
+}
+
+bool positive_number(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
+}
+
+// Written under a temporary name beside the target and renamed when complete; a device or pipe
+// is written into directly.
+bool in_place(const std::string& out) {
+    struct stat st;
+    return ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool finish(const std::string& out, const std::string& temporary, bool direct) {
+    if (!direct && std::rename(temporary.c_str(), out.c_str()) != 0) {
+        int error = errno;
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+bool write_text_file(const std::string& out, const std::string& text) {
+    const bool direct = in_place(out);
+    const std::string temporary = direct ? out : out + ".part";
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file) {
+        int error = errno;
+        if (!direct) std::remove(temporary.c_str());
+        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
+        return false;
+    }
+    return finish(out, temporary, direct);
+}
+
+std::optional<dsn::Drawing> load(const std::string& path) {
+    try {
+        return dsn::read_file(path);
+    } catch (const dsn::FormatError& e) {
+        std::fprintf(stderr, "dsn: %s: not a valid design file: %s\n", path.c_str(), e.what());
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "dsn: %s\n", e.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int mesh_command(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::optional<double> centre_distance;
+    int steps = 200;
+    bool json = false;
+    std::optional<std::string> svg, png;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--centre-distance" || a == "--center-distance") {
+            double d;
+            if (!value(v) || !positive_number(v, d)) {
+                return mesh_usage_error("option --centre-distance needs a positive distance");
+            }
+            centre_distance = d;
+        } else if (a == "--steps") {
+            double k;
+            if (!value(v) || !positive_number(v, k) || k != std::floor(k) || k > 1000000) {
+                return mesh_usage_error("option --steps needs a whole number, 1 to 1000000");
+            }
+            steps = static_cast<int>(k);
+        } else if (a == "--json") {
+            json = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(mesh_usage, stdout);
+            std::fputs("See 'dsn --help' for what it reports and its exit status.\n", stdout);
+            return std::fflush(stdout) == 0 ? exit_meshes : exit_bad_file;
+        } else if (a == "--svg" || a == "--png") {
+            if (!value(v) || v.empty())
+                return mesh_usage_error("option " + a + " needs a file name");
+            (a == "--svg" ? svg : png) = v;
+        } else if (!a.empty() && a[0] == '-') {
+            return mesh_usage_error("unknown option '" + a + "' for mesh");
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2)
+        return mesh_usage_error("mesh needs two design files, the pinion's and the gear's");
+    if (!centre_distance) return mesh_usage_error("mesh needs --centre-distance D");
+#ifndef DSN_HAVE_PNG
+    if (png) {
+        std::fprintf(stderr, "dsn: this dsn was built without PNG support (cairo)\n");
+        return exit_bad_file;
+    }
+#endif
+
+    std::optional<dsn::Drawing> pinion = load(files[0]);
+    if (!pinion) return exit_bad_file;
+    std::optional<dsn::Drawing> gear = files[1] == files[0] ? pinion : load(files[1]);
+    if (!gear) return exit_bad_file;
+
+    dsn::MeshReport report;
+    try {
+        report = dsn::analyse_mesh(*pinion, *gear, dsn::MeshOptions{*centre_distance, steps});
+    } catch (const dsn::MeshError& e) {
+        // A file that is no whole gear cannot be meshed; a distance that brings no contact is
+        // a wrong request.
+        if (e.about_distance()) return mesh_usage_error(e.what());
+        std::fprintf(stderr, "dsn: %s\n", e.what());
+        return exit_bad_file;
+    }
+    report.pinion_name = files[0];
+    report.gear_name = files[1];
+
+    if (json) {
+        std::fputs(dsn::mesh_json(report).c_str(), stdout);
+    } else {
+        for (const std::string& line : dsn::mesh_text(report)) std::printf("%s\n", line.c_str());
+    }
+    if (svg || png) {
+        dsn::MeshScene scene = dsn::mesh_scene(*pinion, *gear, report, report.worst_step);
+        if (svg && !write_text_file(*svg, dsn::mesh_svg(scene))) return exit_bad_file;
+#ifdef DSN_HAVE_PNG
+        if (png) {
+            const bool direct = in_place(*png);
+            const std::string temporary = direct ? *png : *png + ".part";
+            std::string problem = dsn::write_mesh_png(scene, temporary, 960);
+            if (!problem.empty()) {
+                if (!direct) std::remove(temporary.c_str());
+                std::fprintf(stderr, "dsn: %s\n", problem.c_str());
+                return exit_bad_file;
+            }
+            if (!finish(*png, temporary, direct)) return exit_bad_file;
+        }
+#endif
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "dsn: cannot write to standard output\n");
+        return exit_bad_file;
+    }
+    return report.meshes() ? exit_meshes : exit_interference;
+}

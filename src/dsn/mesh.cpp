@@ -1,0 +1,705 @@
+// The mesh analysis. Frames: each gear's outline is read in its own frame (its centre at the
+// origin). In the world frame the pinion's centre is the origin and the gear's centre is
+// (D, 0). The free play is measured in the mesh frame: origin at the gear's centre, +x towards
+// the pinion's centre, so that the mesh lies about polar angle 0 and turning the gear by psi
+// shifts every gear point's polar angle by psi.
+//
+// Method: about the gear's centre, turning the gear moves each of its points along a circle;
+// the first contact when it turns counter-clockwise is the least angle, over all radii, from a
+// boundary of gear material (material on its clockwise side) to a boundary of pinion material
+// (material on its counter-clockwise side) along the circle of that radius. Both outlines are
+// flattened into polylines to find, for every pair of such boundaries, the radius where they
+// come closest; the best candidates are then refined on the exact curves (line, arc, Hermite
+// cubic): the crossing of a curve with the circle is solved by Newton's method inside the bracket
+// of two polyline points, and the radius of least angle by golden-section search. The flattening
+// only chooses where to look; the figures come from the exact curves.
+#include "dsn/mesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "dsn/curves.hpp"
+#include "dsn/mesh_internal.hpp"
+#include "dsn/outline.hpp"
+#include "dsn/writers.hpp"
+
+namespace dsn {
+
+namespace mesh_detail {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The chord error of the flattening, relative to the outside radius. It only decides which
+// candidates are refined; a part in a million keeps a tooth at a few hundred points.
+constexpr double flattening = 1e-6;
+
+double wrap_pi(double a) {
+    a = std::fmod(a, 2 * pi);
+    if (a > pi) a -= 2 * pi;
+    if (a <= -pi) a += 2 * pi;
+    return a;
+}
+
+Point rotate(const Point& p, double a) {
+    double c = std::cos(a), s = std::sin(a);
+    return {c * p.x - s * p.y, s * p.x + c * p.y, 0};
+}
+
+}  // namespace
+
+Point Piece::at(double t) const {
+    switch (kind) {
+        case Kind::line:
+            return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0};
+        case Kind::arc: {
+            double angle = start + sweep * t;
+            return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle), 0};
+        }
+        case Kind::cubic: {
+            double u = 1 - t;
+            Point p = (u * u * u) * bezier.p0 + (3 * u * u * t) * bezier.p1 +
+                      (3 * u * t * t) * bezier.p2 + (t * t * t) * bezier.p3;
+            p.z = 0;
+            return p;
+        }
+    }
+    return {};
+}
+
+Point Piece::derivative(double t) const {
+    switch (kind) {
+        case Kind::line:
+            return {b.x - a.x, b.y - a.y, 0};
+        case Kind::arc: {
+            double angle = start + sweep * t;
+            return {-radius * sweep * std::sin(angle), radius * sweep * std::cos(angle), 0};
+        }
+        case Kind::cubic: {
+            double u = 1 - t;
+            Point d = (3 * u * u) * (bezier.p1 - bezier.p0) +
+                      (6 * u * t) * (bezier.p2 - bezier.p1) + (3 * t * t) * (bezier.p3 - bezier.p2);
+            d.z = 0;
+            return d;
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// Points of a piece from t = 0 to t = 1 with chords within `tolerance` of the curve.
+void flatten(const Piece& piece, int index, double tolerance, std::vector<Sample>& out) {
+    int n = 1;
+    if (piece.kind == Piece::Kind::arc) {
+        double step = piece.radius > tolerance ? 2 * std::acos(1 - tolerance / piece.radius) : pi;
+        n = static_cast<int>(std::ceil(std::fabs(piece.sweep) / step));
+    } else if (piece.kind == Piece::Kind::cubic) {
+        // A polyline of n pieces strays at most max|B''| / (8 n^2) from a cubic, and
+        // |B''| <= 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|).
+        const Bezier& b = piece.bezier;
+        double m = std::max(length(b.p0 - 2.0 * b.p1 + b.p2), length(b.p1 - 2.0 * b.p2 + b.p3));
+        n = static_cast<int>(std::ceil(std::sqrt(6 * m / (8 * tolerance))));
+    }
+    n = std::clamp(n, 2, 100000);
+    for (int i = 0; i <= n; ++i) {
+        double t = double(i) / n;
+        out.push_back(Sample{piece.at(t), index, t});
+    }
+}
+
+double signed_area(const std::vector<Sample>& ring) {
+    double area = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point& p = ring[i].p;
+        const Point& q = ring[(i + 1) % ring.size()].p;
+        area += p.x * q.y - q.x * p.y;
+    }
+    return area / 2;
+}
+
+}  // namespace
+
+Shape prepare_shape(const Drawing& d) {
+    Outline o = analyse_outline(d);
+    if (!o.closed()) throw MeshError("the outline is not closed: mesh needs a whole gear");
+    std::optional<double> base = involute_base_radius(d);
+    if (!base || !(*base > 0)) {
+        throw MeshError("no involute flanks (splines) to find the base circle from");
+    }
+    Shape s;
+    s.info.tooth_count = o.tooth_count;
+    s.info.base_radius = *base;
+    s.info.outside_radius = o.largest_radius;
+    s.info.root_radius = o.smallest_radius;
+    if (o.tooth_count < 1) throw MeshError("no teeth found on the outline");
+    s.info.involute_tip_radius = 0;
+    for (const Record& r : d.records) {
+        if (std::holds_alternative<Spline>(r.body)) {
+            s.info.involute_tip_radius =
+                std::max(s.info.involute_tip_radius, radius_range(r).largest);
+        }
+    }
+    const double tolerance = flattening * o.largest_radius;
+    s.tolerance = tolerance;
+
+    // The largest closed chain is the gear's outside.
+    std::vector<Sample> best;
+    double best_area = 0;
+    for (const Chain& chain : o.chains) {
+        if (!chain.closed) continue;
+        std::vector<Sample> ring;
+        for (const ChainPiece& cp : o.pieces_of(chain)) {
+            const Record& r = d.records[cp.record];
+            Piece piece;
+            if (const Line* l = std::get_if<Line>(&r.body)) {
+                piece.kind = Piece::Kind::line;
+                piece.a = {l->start.x, l->start.y, 0};
+                piece.b = {l->end.x, l->end.y, 0};
+            } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+                std::optional<PlaneArc> p = plane_arc(*a);
+                if (!p) throw MeshError("an arc that does not lie in the drawing plane");
+                piece.kind = Piece::Kind::arc;
+                piece.center = {p->center.x, p->center.y, 0};
+                piece.radius = p->radius;
+                piece.start = p->start;
+                piece.sweep = p->sweep;
+            } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+                // Each segment of a spline is a piece of its own.
+                std::vector<Sample> segments;
+                for (std::size_t k = 0; k < segment_count(*sp); ++k) {
+                    Piece segment;
+                    segment.kind = Piece::Kind::cubic;
+                    segment.bezier = segment_bezier(*sp, k);
+                    int index = static_cast<int>(s.pieces.size());
+                    s.pieces.push_back(segment);
+                    std::vector<Sample> part;
+                    flatten(segment, index, tolerance, part);
+                    segments.insert(segments.end(), part.begin(), part.end());
+                }
+                if (cp.reversed) std::reverse(segments.begin(), segments.end());
+                ring.insert(ring.end(), segments.begin(), segments.end());
+                continue;
+            } else {
+                continue;
+            }
+            int index = static_cast<int>(s.pieces.size());
+            s.pieces.push_back(piece);
+            std::vector<Sample> part;
+            flatten(piece, index, tolerance, part);
+            if (cp.reversed) std::reverse(part.begin(), part.end());
+            ring.insert(ring.end(), part.begin(), part.end());
+        }
+        double area = signed_area(ring);
+        if (std::fabs(area) > std::fabs(best_area)) {
+            best_area = area;
+            best = std::move(ring);
+        }
+    }
+    if (best.empty()) throw MeshError("the outline is not closed: mesh needs a whole gear");
+    // Counter-clockwise, so that the material lies on the left of the direction of travel.
+    if (best_area < 0) std::reverse(best.begin(), best.end());
+    s.ring = std::move(best);
+    for (const Sample& x : s.ring) {
+        s.angle.push_back(std::atan2(x.p.y, x.p.x));
+        s.radius.push_back(length(x.p));
+    }
+
+    // A tooth's centre: halfway between where the outline rises through the middle radius and
+    // where it falls back through it, going round counter-clockwise.
+    const double middle = 0.5 * (s.info.outside_radius + s.info.root_radius);
+    std::vector<double> rises, falls;
+    const std::size_t n = s.ring.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& p = s.ring[i].p;
+        const Point& q = s.ring[(i + 1) % n].p;
+        double rp = length(p), rq = length(q);
+        if ((rp < middle) == (rq < middle)) continue;
+        double f = (middle - rp) / (rq - rp);
+        Point x = p + f * (q - p);
+        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
+    }
+    if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
+    double rise = rises.front();
+    // The fall that follows the first rise most closely, counter-clockwise.
+    double best_span = 4 * pi;
+    for (double f : falls) {
+        double span = f - rise;
+        while (span <= 0) span += 2 * pi;
+        best_span = std::min(best_span, span);
+    }
+    s.tooth_centre = rise + 0.5 * best_span;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One step: both outlines in the mesh frame, their boundaries split into runs of monotone
+// radius, and the least angle between facing boundaries.
+
+namespace {
+
+struct Vertex {
+    double rho, phi;
+    int piece;
+    double t;
+};
+
+// A run of the boundary along which the radius (about the gear's centre) only grows or only
+// falls. `vertices` are in order of growing radius. `rising` when the radius grows along the
+// counter-clockwise outline: the material lies on the counter-clockwise side of it.
+struct Run {
+    const Placement* placement = nullptr;
+    std::vector<Vertex> vertices;
+    bool rising = false;
+    double rho_min = 0, rho_max = 0, phi_min = 0, phi_max = 0;
+};
+
+struct Candidate {
+    const Run* from = nullptr;  // the boundary that moves towards
+    const Run* to = nullptr;    // the boundary it meets
+    double gap = 0, rho = 0;
+};
+
+}  // namespace
+
+Point Placement::mesh_point(const Piece& piece, double t) const {
+    Point p = piece.at(t);
+    if (is_gear) return rotate(p, turn);
+    Point w = rotate(p, turn);
+    return {centre_distance - w.x, -w.y, 0};
+}
+
+Point Placement::mesh_derivative(const Piece& piece, double t) const {
+    Point d = rotate(piece.derivative(t), turn);
+    if (is_gear) return d;
+    return {-d.x, -d.y, 0};
+}
+
+namespace {
+
+// The polar angle of the crossing of a run with the circle of radius rho, on the exact curve.
+// Empty when rho lies outside the run.
+std::optional<std::pair<double, Point>> exact_angle(const Run& run, double rho) {
+    const std::vector<Vertex>& v = run.vertices;
+    if (v.size() < 2 || rho < v.front().rho || rho > v.back().rho) return std::nullopt;
+    std::size_t hi = static_cast<std::size_t>(
+        std::upper_bound(v.begin(), v.end(), rho,
+                         [](double r, const Vertex& x) { return r < x.rho; }) -
+        v.begin());
+    if (hi >= v.size()) hi = v.size() - 1;
+    if (hi == 0) hi = 1;
+    std::size_t lo = hi - 1;
+    // A joint of two pieces is a segment of no length: use a neighbour in the same piece.
+    auto same_piece = [&](std::size_t a) { return v[a].piece == v[a + 1].piece; };
+    if (!same_piece(lo)) {
+        if (lo > 0 && same_piece(lo - 1) && rho <= v[lo].rho) {
+            --lo;
+        } else if (lo + 2 < v.size() && same_piece(lo + 1)) {
+            ++lo;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const Placement& pl = *run.placement;
+    const Piece& piece = pl.shape->pieces[v[lo].piece];
+    double ta = v[lo].t, tb = v[lo + 1].t;
+    auto h = [&](double t) {
+        Point p = pl.mesh_point(piece, t);
+        return std::sqrt(p.x * p.x + p.y * p.y) - rho;
+    };
+    double ha = h(ta), hb = h(tb);
+    double t;
+    if (ha == 0) {
+        t = ta;
+    } else if (hb == 0) {
+        t = tb;
+    } else {
+        // Newton's method kept inside the bracket, falling back on bisection.
+        if ((ha > 0) == (hb > 0)) {
+            t = std::fabs(ha) < std::fabs(hb) ? ta : tb;
+        } else {
+            double a = ta, b = tb, fa = ha;
+            t = a + (b - a) * ha / (ha - hb);
+            for (int i = 0; i < 60; ++i) {
+                Point p = pl.mesh_point(piece, t);
+                double r = std::sqrt(p.x * p.x + p.y * p.y);
+                double f = r - rho;
+                if (f == 0) break;
+                if ((f > 0) == (fa > 0)) {
+                    a = t;
+                    fa = f;
+                } else {
+                    b = t;
+                }
+                Point d = pl.mesh_derivative(piece, t);
+                double slope = (p.x * d.x + p.y * d.y) / r;
+                double next = slope != 0 ? t - f / slope : 0.5 * (a + b);
+                double low = std::min(a, b), high = std::max(a, b);
+                if (!(next > low && next < high)) next = 0.5 * (a + b);
+                if (std::fabs(next - t) <= 1e-17 + 4e-16 * std::fabs(t)) {
+                    t = next;
+                    break;
+                }
+                t = next;
+            }
+        }
+    }
+    Point p = pl.mesh_point(piece, t);
+    return std::make_pair(std::atan2(p.y, p.x), p);
+}
+
+// The polar angle of a run at rho on its polyline.
+double polyline_angle(const Run& run, double rho) {
+    const std::vector<Vertex>& v = run.vertices;
+    std::size_t hi = static_cast<std::size_t>(
+        std::lower_bound(v.begin(), v.end(), rho,
+                         [](const Vertex& x, double r) { return x.rho < r; }) -
+        v.begin());
+    if (hi == 0) return v.front().phi;
+    if (hi >= v.size()) return v.back().phi;
+    const Vertex& a = v[hi - 1];
+    const Vertex& b = v[hi];
+    if (b.rho == a.rho) return a.phi;
+    return a.phi + (b.phi - a.phi) * (rho - a.rho) / (b.rho - a.rho);
+}
+
+// The runs of one outline near the mesh.
+void make_runs(const Placement& pl, const std::vector<bool>& near, const std::vector<Vertex>& all,
+               std::vector<Run>& runs) {
+    const std::size_t n = all.size();
+    if (n < 2) return;
+    // Start where the outline is away from the mesh, so that no run is cut by the start.
+    std::size_t start = 0;
+    while (start < n && near[start]) ++start;
+    if (start == n) start = 0;
+    const double flat = 1e-13 * pl.shape->info.outside_radius;
+    Run run;
+    int direction = 0;
+    auto finish = [&]() {
+        if (run.vertices.size() >= 2 && direction != 0) {
+            run.rising = direction > 0;
+            if (!run.rising) std::reverse(run.vertices.begin(), run.vertices.end());
+            run.rho_min = run.vertices.front().rho;
+            run.rho_max = run.vertices.back().rho;
+            run.phi_min = run.phi_max = run.vertices.front().phi;
+            for (const Vertex& x : run.vertices) {
+                run.phi_min = std::min(run.phi_min, x.phi);
+                run.phi_max = std::max(run.phi_max, x.phi);
+            }
+            run.placement = &pl;
+            runs.push_back(std::move(run));
+        }
+        run = Run{};
+        direction = 0;
+    };
+    for (std::size_t k = 0; k <= n; ++k) {
+        std::size_t i = (start + k) % n;
+        if (!near[i]) {
+            finish();
+            continue;
+        }
+        const Vertex& x = all[i];
+        if (!run.vertices.empty()) {
+            double step = x.rho - run.vertices.back().rho;
+            int d = step > flat ? 1 : step < -flat ? -1 : 0;
+            if (d != 0 && direction != 0 && d != direction) {
+                Vertex last = run.vertices.back();
+                finish();
+                run.vertices.push_back(last);
+            }
+            if (d != 0) direction = d;
+            // Keep the radius strictly monotone for the searches: a flat step joins the run
+            // only when it is a joint of two pieces (no length).
+            if (d == 0 && x.piece == run.vertices.back().piece) continue;
+        }
+        run.vertices.push_back(x);
+    }
+    finish();
+}
+
+// Golden-section search for the least gap between two runs, in [lo, hi].
+struct Refined {
+    double gap = 0, rho = 0;
+    Point point;  // on the pinion, mesh frame
+};
+
+std::optional<Refined> refine(const Candidate& c, double lo, double hi) {
+    auto gap = [&](double rho, Point* where) -> std::optional<double> {
+        auto a = exact_angle(*c.from, rho);
+        auto b = exact_angle(*c.to, rho);
+        if (!a || !b) return std::nullopt;
+        if (where) *where = c.from->placement->is_gear ? b->second : a->second;
+        return wrap_pi(b->first - a->first);
+    };
+    const double g = 0.5 * (std::sqrt(5.0) - 1);
+    double a = lo, b = hi;
+    double x1 = b - g * (b - a), x2 = a + g * (b - a);
+    std::optional<double> f1 = gap(x1, nullptr), f2 = gap(x2, nullptr);
+    for (int i = 0; i < 80 && b - a > 1e-15 * std::max(1.0, std::fabs(b)); ++i) {
+        double v1 = f1.value_or(INFINITY), v2 = f2.value_or(INFINITY);
+        if (v1 < v2) {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = b - g * (b - a);
+            f1 = gap(x1, nullptr);
+        } else {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + g * (b - a);
+            f2 = gap(x2, nullptr);
+        }
+    }
+    Refined best{INFINITY, 0, {}};
+    for (double rho : {lo, 0.5 * (a + b), hi}) {
+        Point where;
+        std::optional<double> v = gap(rho, &where);
+        if (v && *v < best.gap) best = Refined{*v, rho, where};
+    }
+    if (!std::isfinite(best.gap)) return std::nullopt;
+    return best;
+}
+
+// The least gap on one side: from the falling runs of `movers` to the rising runs of `targets`.
+std::optional<SideResult> least_gap(const std::vector<Run>& movers, const std::vector<Run>& targets,
+                                    double window, double slack) {
+    std::vector<Candidate> candidates;
+    for (const Run& x : movers) {
+        if (x.rising) continue;
+        for (const Run& y : targets) {
+            if (!y.rising) continue;
+            double lo = std::max(x.rho_min, y.rho_min), hi = std::min(x.rho_max, y.rho_max);
+            if (!(lo <= hi)) continue;
+            if (y.phi_max - x.phi_min < -window) continue;
+            Candidate best{&x, &y, INFINITY, 0};
+            auto take = [&](double rho, double phi_x, double phi_y) {
+                double g = phi_y - phi_x;
+                if (g < -window) return;
+                if (g < best.gap) {
+                    best.gap = g;
+                    best.rho = rho;
+                }
+            };
+            for (const Vertex& v : x.vertices) {
+                if (v.rho >= lo && v.rho <= hi) take(v.rho, v.phi, polyline_angle(y, v.rho));
+            }
+            for (const Vertex& v : y.vertices) {
+                if (v.rho >= lo && v.rho <= hi) take(v.rho, polyline_angle(x, v.rho), v.phi);
+            }
+            if (std::isfinite(best.gap)) candidates.push_back(best);
+        }
+    }
+    if (candidates.empty()) return std::nullopt;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.gap < b.gap; });
+    // An overlap is real only when no other boundary of either gear lies between the two at
+    // that radius: else the two boundaries belong to teeth that do not face each other.
+    auto facing = [&](const Candidate& c, double rho, double gap) {
+        if (gap >= -slack) return true;
+        double phi_from = polyline_angle(*c.from, rho), phi_to = polyline_angle(*c.to, rho);
+        for (const std::vector<Run>* list : {&movers, &targets}) {
+            for (const Run& run : *list) {
+                if (&run == c.from || &run == c.to) continue;
+                if (rho < run.rho_min || rho > run.rho_max) continue;
+                double phi = polyline_angle(run, rho);
+                if (phi > phi_to + slack && phi < phi_from - slack) return false;
+            }
+        }
+        return true;
+    };
+    std::optional<SideResult> result;
+    std::optional<double> reference;
+    int refined = 0;
+    for (const Candidate& c : candidates) {
+        if (reference && c.gap > *reference + slack) break;
+        if (refined >= 12) break;
+        if (!facing(c, c.rho, c.gap)) continue;
+        ++refined;
+        double lo = std::max(c.from->rho_min, c.to->rho_min);
+        double hi = std::min(c.from->rho_max, c.to->rho_max);
+        // A bracket of a few polyline steps either side of the polyline's best radius, moved
+        // on while the exact minimum sits on its edge.
+        double reach = 0;
+        for (const Run* r : {c.from, c.to}) {
+            const std::vector<Vertex>& v = r->vertices;
+            auto it = std::lower_bound(v.begin(), v.end(), c.rho,
+                                       [](const Vertex& x, double rho) { return x.rho < rho; });
+            std::size_t i = static_cast<std::size_t>(it - v.begin());
+            std::size_t i0 = i >= 3 ? i - 3 : 0, i1 = std::min(v.size() - 1, i + 3);
+            reach = std::max(reach, v[i1].rho - v[i0].rho);
+        }
+        double centre = c.rho;
+        std::optional<Refined> r;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            double a = std::max(lo, centre - reach), b = std::min(hi, centre + reach);
+            r = refine(c, a, b);
+            if (!r) break;
+            double edge = 1e-3 * (b - a);
+            if (r->rho - a < edge && a > lo) {
+                centre = a;
+            } else if (b - r->rho < edge && b < hi) {
+                centre = b;
+            } else {
+                break;
+            }
+        }
+        if (!r || !facing(c, r->rho, r->gap)) continue;
+        if (!reference) reference = c.gap;
+        if (!result || r->gap < result->gap) {
+            result = SideResult{r->gap, r->rho, r->point};
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing, double centre_distance)
+    : pinion(prepare_shape(pinion_drawing)),
+      gear(prepare_shape(gear_drawing)),
+      distance(centre_distance) {
+    const MeshGear& p = pinion.info;
+    const MeshGear& g = gear.info;
+    if (!(distance > p.base_radius + g.base_radius)) {
+        throw MeshError("the centre distance must exceed the sum of the base radii, " +
+                            exact(p.base_radius + g.base_radius),
+                        true);
+    }
+    if (!(distance < p.outside_radius + g.outside_radius)) {
+        throw MeshError(
+            "at this centre distance the outside circles do not meet (their radii add "
+            "up to " +
+                exact(p.outside_radius + g.outside_radius) + "): the gears do not touch",
+            true);
+    }
+    pinion_start = -pinion.tooth_centre;
+    // The angle about each centre within which the other gear's outside circle (and the margin
+    // that the play needs) lies: the half-angle that circle subtends from here, or where the two
+    // circles cross when that is wider.
+    auto reach = [&](double own, double other) {
+        if (!(other < distance)) return pi;
+        double tangent = std::asin(other / distance);
+        if (std::sqrt(distance * distance - other * other) <= own) return tangent;
+        double c = (distance * distance + own * own - other * other) / (2 * distance * own);
+        return std::acos(std::clamp(c, -1.0, 1.0));
+    };
+    const double margin_2 = pi * g.outside_radius / g.tooth_count;
+    // A hundredth of a radian more, so that points just outside join the runs they end.
+    pinion_window = std::min(pi, reach(p.outside_radius, g.outside_radius + margin_2) + 0.01);
+    gear_window = std::min(pi, reach(g.outside_radius, p.outside_radius + margin_2) + 0.01);
+    gear_start = pi - (gear.tooth_centre + pi / g.tooth_count);
+}
+
+double Pair::pinion_turn(double pinion_angle) const { return pinion_start + pinion_angle; }
+
+double Pair::gear_turn(double pinion_angle) const {
+    return gear_start - pinion_angle * pinion.info.tooth_count / gear.info.tooth_count;
+}
+
+StepResult Pair::step(double pinion_angle) const {
+    Placement pp{&pinion, false, pinion_turn(pinion_angle), distance};
+    // The mesh frame is the gear's own frame turned by the gear's angle plus a half turn.
+    Placement gp{&gear, true, gear_turn(pinion_angle) + pi, distance};
+    const double ra1 = pinion.info.outside_radius, ra2 = gear.info.outside_radius;
+    // Half a circular pitch beyond the other gear's outside circle: room for the gear to turn
+    // through its play without a boundary that it meets being left out.
+    const double margin = pi * ra2 / gear.info.tooth_count;
+
+    std::vector<Vertex> pv(pinion.ring.size()), gv(gear.ring.size());
+    std::vector<bool> pn(pinion.ring.size()), gn(gear.ring.size());
+    const Point pinion_centre{distance, 0, 0};
+    // Only points that can meet the other gear are placed: a cheap test on their own polar
+    // angle first, against the angle about their centre that the other gear's reach subtends.
+    for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
+        if (std::fabs(wrap_pi(pinion.angle[i] + pp.turn)) > pinion_window) continue;
+        const Sample& s = pinion.ring[i];
+        Point w = rotate(s.p, pp.turn);
+        Point m{distance - w.x, -w.y, 0};
+        double rho = std::sqrt(m.x * m.x + m.y * m.y);
+        pv[i] = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
+        pn[i] = rho <= ra2 + margin;
+    }
+    for (std::size_t i = 0; i < gear.ring.size(); ++i) {
+        double phi = wrap_pi(gear.angle[i] + gp.turn);
+        if (std::fabs(phi) > gear_window) continue;
+        const Sample& s = gear.ring[i];
+        double rho = gear.radius[i];
+        Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
+        gv[i] = Vertex{rho, phi, s.piece, s.t};
+        gn[i] = distance_to(m, pinion_centre) <= ra1 + margin;
+    }
+    std::vector<Run> pruns, gruns;
+    make_runs(pp, pn, pv, pruns);
+    make_runs(gp, gn, gv, gruns);
+
+    // Facing boundaries are less than a quarter of the gear's angular pitch apart even when
+    // they overlap; anything further round belongs to another tooth.
+    const double window = 0.5 * pi / gear.info.tooth_count;
+    // The flattening moves a boundary by at most its chord error, which along a circle of the
+    // gear is an angle of a few times that error over the radius: candidates within fifty times
+    // of the best are refined on the exact curves.
+    const double slack =
+        50 * std::max(pinion.tolerance, gear.tolerance) / gear.info.root_radius + 1e-12;
+    StepResult r;
+    std::optional<SideResult> forward = least_gap(gruns, pruns, window, slack);
+    std::optional<SideResult> reverse = least_gap(pruns, gruns, window, slack);
+    if (!forward || !reverse)
+        throw MeshError("the gears do not meet: no flanks face each other", true);
+    r.forward = forward->gap;
+    r.reverse = reverse->gap;
+    // The contact points in the world frame: the mesh frame is the world frame moved to the
+    // gear's centre and turned by a half turn.
+    r.forward_contact = {distance - forward->point.x, -forward->point.y, 0};
+    r.reverse_contact = {distance - reverse->point.x, -reverse->point.y, 0};
+    return r;
+}
+
+double distance_to(const Point& a, const Point& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+Ring Pair::world_ring(bool of_gear, double pinion_angle, double extra, const Box* fine) const {
+    const Shape& shape = of_gear ? gear : pinion;
+    const double turn = of_gear ? gear_turn(pinion_angle) + extra : pinion_turn(pinion_angle);
+    const Point shift = of_gear ? Point{distance, 0, 0} : Point{};
+    auto place = [&](const Point& p) {
+        Point w = rotate(p, turn);
+        return Point{w.x + shift.x, w.y + shift.y, 0};
+    };
+    auto inside = [&](const Point& w) {
+        return w.x >= fine->x0 && w.x <= fine->x1 && w.y >= fine->y0 && w.y <= fine->y1;
+    };
+    // Within the box each piece is flattened again, a hundred times finer.
+    const double fine_tolerance = 1e-2 * shape.tolerance;
+    Ring out;
+    const std::vector<Sample>& ring = shape.ring;
+    for (std::size_t i = 0; i < ring.size();) {
+        std::size_t j = i;
+        bool near = fine && inside(place(ring[i].p));
+        while (j + 1 < ring.size() && ring[j + 1].piece == ring[i].piece) {
+            ++j;
+            near = near || (fine && inside(place(ring[j].p)));
+        }
+        if (!near) {
+            for (std::size_t k = i; k <= j; ++k) out.push_back(place(ring[k].p));
+        } else {
+            const Piece& piece = shape.pieces[ring[i].piece];
+            std::vector<Sample> whole;
+            flatten(piece, 0, fine_tolerance, whole);
+            double t0 = ring[i].t, t1 = ring[j].t;
+            int n =
+                std::max(1, static_cast<int>(std::ceil((whole.size() - 1) * std::fabs(t1 - t0))));
+            for (int k = 0; k <= n; ++k) out.push_back(place(piece.at(t0 + (t1 - t0) * k / n)));
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace mesh_detail
+
+}  // namespace dsn

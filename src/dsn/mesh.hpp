@@ -1,0 +1,113 @@
+// The mesh of two gears: a pinion at the origin and a gear at a given centre distance on the +x
+// axis, turned through one angular pitch of the pinion. At each step the free play of the gear
+// both ways is found on the exact curves of both outlines; from it follow the backlash, the
+// transmission error, the contact points and the places where the outlines cannot be placed
+// apart. Lengths are in drawing units, angles in radians unless a name says degrees.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dsn/reader.hpp"
+
+namespace dsn {
+
+// A drawing that is not a whole gear, or a centre distance at which two gears cannot mesh.
+class MeshError : public std::runtime_error {
+  public:
+    explicit MeshError(const std::string& what, bool about_distance = false)
+        : std::runtime_error(what), about_distance_(about_distance) {}
+    // True when the drawings are gears but the centre distance cannot bring them into mesh.
+    bool about_distance() const { return about_distance_; }
+
+  private:
+    bool about_distance_;
+};
+
+// What the geometry of one gear gives.
+struct MeshGear {
+    int tooth_count = 0;
+    double base_radius = 0;          // found from the involute flanks
+    double outside_radius = 0;       // the largest distance of the outline from the centre
+    double root_radius = 0;          // the smallest
+    double involute_tip_radius = 0;  // where the flanks end (the largest radius of a spline)
+    double operating_pitch_radius = 0;
+};
+
+struct MeshStep {
+    double pinion_angle = 0;  // turned counter-clockwise from the start
+    // How far the gear can turn from its ideal place before it touches the pinion: forward is
+    // counter-clockwise (the gear's flanks facing that way touch), reverse clockwise. Negative
+    // when it already overlaps the pinion on that side.
+    double forward = 0, reverse = 0;
+    double backlash = 0;  // (forward + reverse) as arc length on the gear's operating pitch circle
+    Point forward_contact, reverse_contact;  // where the outlines touch, world frame
+};
+
+// A run of steps at which the outlines cannot be placed apart.
+struct Interference {
+    int first_step = 0, last_step = 0, worst_step = 0;
+    double overlap = 0;     // the most backlash it lacks, arc length on the pitch circle
+    bool gear_cuts = true;  // the gear's tip cuts into the pinion (else the pinion's tip)
+    double pinion_from = 0, pinion_to = 0;  // radii on the pinion of the overlapping region
+    double gear_from = 0, gear_to = 0;      // radii on the gear
+    double area = 0;                        // of the overlapping regions
+};
+
+struct MeshOptions {
+    double centre_distance = 0;
+    int steps = 200;
+};
+
+// A closed polygon in the world frame (pinion centre at the origin, gear centre at (D, 0)).
+using Ring = std::vector<Point>;
+
+struct MeshReport {
+    std::string pinion_name, gear_name;  // as the user named the files, for the figures
+    MeshGear pinion, gear;
+    double centre_distance = 0;
+    double ratio = 0;                     // gear teeth over pinion teeth
+    double operating_pressure_angle = 0;  // acos((rb1 + rb2) / D)
+    double backlash_min = 0, backlash_mean = 0, backlash_max = 0;
+    // Peak-to-peak deviation of each single-flank contact from the ideal ratio, arc length on
+    // the gear's operating pitch circle.
+    double error_forward = 0, error_reverse = 0;
+    double contact_ratio = 0;
+    double pinion_tip_clearance = 0;  // pinion tip to gear root, along the line of centres
+    double gear_tip_clearance = 0;    // gear tip to pinion root
+    // An overlap below this counts as touching: the resolution the figures are given to.
+    double touch_tolerance = 0;
+    std::vector<MeshStep> steps;
+    std::vector<Interference> interference;
+    int worst_step = 0;  // the step of least backlash
+
+    bool meshes() const { return interference.empty(); }
+};
+
+// Places and turns the pair. Throws MeshError when a drawing is no whole gear (an open
+// outline, no involute flanks) or when the centre distance does not bring the gears into mesh.
+MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options);
+
+// Both gears placed at one step, for a picture: the outlines near the mesh as polygons in the
+// world frame (the gear turned so that its forward flanks touch, or for an interfering step so
+// that the flanks that do not cut touch), the overlapping regions and the contact points.
+struct MeshScene {
+    std::vector<Ring> pinion, gear, overlap;
+    std::vector<Point> overlap_marks;  // the middle of each overlap, ringed so a thin one shows
+    std::vector<Point> contacts;
+    Point pitch_point;
+    double view_x0 = 0, view_y0 = 0, view_x1 = 0, view_y1 = 0;
+    std::vector<std::string> lines;  // the figures, wrapped to fit under the picture
+};
+MeshScene mesh_scene(const Drawing& pinion, const Drawing& gear, const MeshReport& report,
+                     int step);
+
+// The figures as text lines and as one JSON object.
+std::vector<std::string> mesh_text(const MeshReport& report);
+std::string mesh_json(const MeshReport& report);
+
+std::string mesh_svg(const MeshScene& scene);
+
+}  // namespace dsn

@@ -1,0 +1,187 @@
+// The cut of a standard mate's tips into the radial foot of a tooth. Frame: this gear's centre
+// at the origin, the tooth's centre line along +x; the mate's centre starts at (D, 0), D the sum
+// of the pitch radii, with a tooth space facing this tooth, and both turn without backlash at
+// the ratio of their tooth counts. Angles in radians, lengths in drawing units.
+#include "gear/tooth/radial_foot.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gear/records.hpp"
+#include "host/host.hpp"
+
+namespace gear {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The involute function of radius r on a base circle rb.
+double involute_of(double rb, double r) {
+    double a = std::acos(std::min(1.0, rb / r));
+    return std::tan(a) - a;
+}
+
+struct Xy {
+    double x = 0, y = 0;
+};
+
+// The mate's tip fillet centre (or its tip corner when there is no fillet) in the mate's tooth
+// frame: centre line along +y, the flank on the left (x < 0), as the generator builds it.
+// Empty when the mate's tooth has no room for its fillet.
+std::optional<Xy> mate_tip_centre(double r2, double ra2, double rb2, int z2, double rf) {
+    const double half_base = involute_of(rb2, r2) + (2 * pi / z2) * 0.25;
+    const double tip = pi / 2 + half_base - involute_of(rb2, ra2);
+    if (!(tip > pi / 2)) return std::nullopt;
+    const double y_tip = ra2 * std::sin(tip);
+    if (rf <= 1e-8) return Xy{ra2 * std::cos(tip), y_tip};
+    auto flank = [&](double r) {
+        double a = pi / 2 + half_base - involute_of(rb2, r);
+        return Xy{r * std::cos(a), r * std::sin(a)};
+    };
+    // The fillet's centre when it touches the flank at radius r: the flank point moved by rf
+    // along the inward normal.
+    auto centre = [&](double r) {
+        Xy p = flank(r);
+        Xy q = flank(r * (1 + 1e-7));
+        double tx = q.x - p.x, ty = q.y - p.y, l = std::hypot(tx, ty);
+        return Xy{p.x + rf * ty / l, p.y - rf * tx / l};
+    };
+    double lo = y_tip - rf, hi = ra2;
+    if (!(lo > rb2)) return std::nullopt;
+    // The fillet touches the top land where its centre lies rf below it.
+    for (int i = 0; i < 100; ++i) {
+        double mid = 0.5 * (lo + hi);
+        if (centre(mid).y < y_tip - rf) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    Xy c = centre(0.5 * (lo + hi));
+    if (!(c.x < 0)) return std::nullopt;
+    return c;
+}
+
+std::string number(double v, int digits) {
+    char buffer[32];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
+    return std::string(buffer, result.ptr);
+}
+
+// A backlash to give, rounded up to two figures so that it is never less than needed.
+std::string rounded_up(double v) {
+    if (!(v > 0)) return "0";
+    double unit = std::pow(10.0, std::floor(std::log10(v)) - 1);
+    return number(std::ceil(v / unit - 1e-9) * unit, 2);
+}
+
+}  // namespace
+
+double foot_cut_tolerance(const FootGeometry& g) { return 1e-6 * g.pitch_radius; }
+
+double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
+    const int z1 = g.teeth;
+    const double z2 = mate_teeth;
+    const double r1 = g.pitch_radius, rb1 = g.base_radius, rf = g.fillet_radius;
+    const double addendum = g.outside_radius - g.pitch_radius;
+    const double r2 = r1 * z2 / z1, ra2 = r2 + addendum, rb2 = rb1 * z2 / z1;
+    const double rr1 = rb1 - g.base_clearance, bf = g.base_fillet_radius;
+    // The foot runs from the base fillet's tangent point up to the base circle.
+    const double foot_low = std::sqrt((rr1 + bf) * (rr1 + bf) - bf * bf);
+    if (!(foot_low < rb1) || z1 < 1 || !(z2 >= 1)) return 0;
+    std::optional<Xy> tip = mate_tip_centre(r2, ra2, rb2, static_cast<int>(std::lround(z2)), rf);
+    if (!tip) return 0;
+
+    // In the mate's own frame the tooth below its centre on the line of centres, centred at
+    // polar angle pi + pi / z2; its tip centre on the flank facing this gear's lower flank.
+    const double tip_radius = std::hypot(tip->x, tip->y);
+    const double from_centre_line = std::atan2(-tip->x, tip->y);
+    const double at = pi + pi / z2 - from_centre_line;
+    const Xy f2{tip_radius * std::cos(at), tip_radius * std::sin(at)};
+    const double d = r1 + r2;
+    // This tooth's lower flank leaves the base circle at polar angle -half_base.
+    const double half_base = involute_of(rb1, r1) + (2 * pi / z1) * 0.25;
+    const Xy u{std::cos(half_base), -std::sin(half_base)};
+
+    // The cut of the lower flank with the mate's centre turned to polar angle g about this
+    // gear's centre (this gear held still): the mate turns by g (1 + z1 / z2) as it rolls.
+    auto cut_at = [&](double g_angle) {
+        double o = g_angle * (1 + z1 / z2);
+        double px = d * std::cos(g_angle) + std::cos(o) * f2.x - std::sin(o) * f2.y;
+        double py = d * std::sin(g_angle) + std::sin(o) * f2.x + std::cos(o) * f2.y;
+        double along = px * u.x + py * u.y;
+        if (along < foot_low || along > rb1) return 0.0;
+        // Positive towards the tooth's centre line, where its material is. A circle beyond the
+        // centre line is a mate tooth far from the mesh, where another of its teeth is the one
+        // that meets this flank.
+        double inside = u.x * py - u.y * px + rf;
+        if (inside - rf > along * std::sin(half_base)) return 0.0;
+        return std::max(0.0, inside * r1 / along);
+    };
+    // One pitch sampled finely, each position taking the worst of the neighbouring teeth, then
+    // the two flanks together: the upper flank's cut at g is the lower flank's at -g.
+    const double pitch = 2 * pi / z1;
+    constexpr int samples = 800;
+    std::vector<double> one_flank(samples + 1);
+    for (int i = 0; i <= samples; ++i) {
+        double g_angle = -0.5 * pitch + pitch * i / samples;
+        double worst = 0;
+        for (int k = -3; k <= 3; ++k) worst = std::max(worst, cut_at(g_angle + k * pitch));
+        one_flank[i] = worst;
+    }
+    double most = 0;
+    for (int i = 0; i <= samples; ++i) most = std::max(most, one_flank[i] + one_flank[samples - i]);
+    return most;
+}
+
+std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlash) {
+    const double allowed = std::max(0.0, backlash) + foot_cut_tolerance(g);
+    // A rack: a mate of so many teeth that its pitch circle is straight to far below the
+    // tolerance.
+    constexpr int rack = 1000000;
+    double rack_cut = mate_tip_cut(g, rack);
+    if (!(rack_cut > allowed)) return std::nullopt;
+    // The cut grows with the mate's teeth: the least mate that cuts, by bisection.
+    int clear = 1, cuts = rack;
+    if (mate_tip_cut(g, clear) > allowed) return FootCutLimit{0, rack_cut};
+    while (cuts - clear > 1) {
+        int mid = clear + (cuts - clear) / 2;
+        (mate_tip_cut(g, mid) > allowed ? cuts : clear) = mid;
+    }
+    return FootCutLimit{clear, rack_cut};
+}
+
+void warn_of_radial_foot_cut() {
+    const ToothProportionRecord& p = ToothProportions;
+    FootGeometry g;
+    g.teeth = p.tooth_count;
+    g.pitch_radius = p.pitch_radius;
+    g.outside_radius = p.outside_radius;
+    g.base_radius = p.base_radius;
+    g.base_clearance = p.base_clearance;
+    g.fillet_radius = GearParameters.fillet_radius;
+    g.base_fillet_radius = GearParameters.base_fillet_radius;
+    std::optional<FootCutLimit> limit = foot_cut_limit(g, GearParameters.backlash);
+    if (!limit) return;
+    const std::string teeth = std::to_string(g.teeth);
+    const std::string mates =
+        limit->largest_clear_mate < 1
+            ? "standard mates of any number of teeth"
+            : "standard mates of more than " + std::to_string(limit->largest_clear_mate) + " teeth";
+    const std::string text =
+        "A " + teeth + "-tooth gear at " + number(GearParameters.pressure_angle, 6) +
+        " degrees is cut into by the tips of " + mates +
+        " (a rack included): below its base circle (radius " + number(g.base_radius, 5) +
+        ") its teeth have a straight radial foot, and such a mate's tips reach into it, so the "
+        "pair binds. The gear is written as asked. To mesh with such a mate, give this gear more "
+        "teeth or a larger pressure angle, or give the pair a backlash of at least " +
+        rounded_up(limit->rack_backlash) + " (what a rack needs; smaller mates need less).";
+    host::show_info_box(text.c_str());
+}
+
+}  // namespace gear

@@ -1,0 +1,229 @@
+// The mesh analysis against independent oracles: gears whose flanks are exact involutes built
+// here (not by the module) mesh with the backlash that the tooth thickness formula gives and no
+// transmission error; a mate of another pressure angle does not; a mate whose tips cut into a
+// radial foot is reported with the radii of the cut; the gears that the module makes from the
+// shipped gear.cfg mesh; and the generator's radial-foot rule agrees with the analysis on pairs
+// either side of its limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dsn/mesh.hpp"
+#include "dsn/reader.hpp"
+#include "gear/records.hpp"
+#include "gear/tooth/radial_foot.hpp"
+#include "module/run_sequence.hpp"
+#include "support.hpp"
+#include "support_involute.hpp"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+using dsn::Point;
+using test_support::Built;
+using test_support::GearSpec;
+using test_support::involute_gear;
+
+TEST(DsnMesh, ExactInvolutePairsMeshWithTheBacklashOfTheirToothThickness) {
+    struct Case {
+        const char* name;
+        GearSpec pinion, gear;
+        double extra_distance;
+    } cases[] = {
+        {"20/35 at 20 degrees", {20, 2, 20}, {35, 2, 20}, 0},
+        {"20/35 with 0.01 on each", {20, 2, 20, 0.01}, {35, 2, 20, 0.01}, 0},
+        {"40/60 at 14.5 degrees", {40, 2, 14.5}, {60, 2, 14.5}, 0},
+        {"17/51 at 25 degrees, pulled apart", {17, 4, 25, 0.002, 1.6}, {51, 4, 25, 0, 2.6}, 0.01},
+        {"one gear twice", {24, 8, 20}, {24, 8, 20}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built p = involute_gear(c.pinion), g = involute_gear(c.gear);
+        double d = p.pitch_radius + g.pitch_radius + c.extra_distance;
+        dsn::MeshReport r = dsn::analyse_mesh(p.drawing, g.drawing, {d, 60});
+        const double r1 = r.pinion.operating_pitch_radius;
+        EXPECT_EQ(r.pinion.tooth_count, c.pinion.teeth);
+        EXPECT_EQ(r.gear.tooth_count, c.gear.teeth);
+        EXPECT_NEAR(r.pinion.base_radius, p.base_radius, 1e-12 * r1);
+        EXPECT_NEAR(r.gear.base_radius, g.base_radius, 1e-12 * r1);
+        double b = test_support::exact_backlash(p, g, c.pinion.teeth, c.gear.teeth, d);
+        if (c.extra_distance == 0) {
+            // Each tooth is thinned by half its gear's backlash.
+            EXPECT_NEAR(b, 0.5 * (c.pinion.backlash + c.gear.backlash), 1e-12);
+        }
+        EXPECT_NEAR(r.backlash_min, b, 1e-9 * r1);
+        EXPECT_NEAR(r.backlash_max, b, 1e-9 * r1);
+        EXPECT_LT(r.error_forward, 1e-6 * r1);
+        EXPECT_LT(r.error_reverse, 1e-6 * r1);
+        EXPECT_TRUE(r.meshes());
+        if (c.extra_distance == 0) {
+            EXPECT_NEAR(r.operating_pressure_angle, c.pinion.pressure_degrees * pi / 180, 1e-12);
+        }
+        // The contact ratio from the tip circles, and the clearances from the radii.
+        double line = d * std::sin(r.operating_pressure_angle);
+        double path =
+            std::sqrt(p.outside_radius * p.outside_radius - p.base_radius * p.base_radius) +
+            std::sqrt(g.outside_radius * g.outside_radius - g.base_radius * g.base_radius) - line;
+        EXPECT_NEAR(r.contact_ratio, path / (2 * pi * p.base_radius / c.pinion.teeth), 1e-9);
+        EXPECT_NEAR(r.pinion_tip_clearance, d - p.outside_radius - g.root_radius, 1e-12);
+        EXPECT_NEAR(r.gear_tip_clearance, d - g.outside_radius - p.root_radius, 1e-12);
+    }
+}
+
+TEST(DsnMesh, AMateOfAnotherPressureAngleOrPitchShowsALargeTransmissionError) {
+    Built p = involute_gear({20, 2, 20, 0.02});
+    struct Case {
+        const char* name;
+        GearSpec gear;
+    } cases[] = {
+        {"25 degrees", {35, 2, 25, 0.02}},
+        {"another pitch", {38, 2.2, 20, 0.02}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built g = involute_gear(c.gear);
+        dsn::MeshReport r =
+            dsn::analyse_mesh(p.drawing, g.drawing, {p.pitch_radius + g.pitch_radius, 100});
+        EXPECT_GT(std::max(r.error_forward, r.error_reverse),
+                  1e-3 * r.pinion.operating_pitch_radius);
+    }
+}
+
+TEST(DsnMesh, TipsThatCutIntoARadialFootAreReportedWithTheRadiiOfTheCut) {
+    // Root circles well below the base circles: the 80-tooth gear's tips sweep through the
+    // 12-tooth pinion's radial feet.
+    Built p = involute_gear({12, 2, 20, 0, 1.35});
+    Built g = involute_gear({80, 2, 20, 0, 1.35});
+    dsn::MeshReport r = dsn::analyse_mesh(p.drawing, g.drawing, {23, 200});
+    ASSERT_FALSE(r.meshes());
+    EXPECT_LT(r.backlash_min, -1e-3);
+    const dsn::Interference& cut = r.interference.front();
+    EXPECT_TRUE(cut.gear_cuts);
+    EXPECT_NEAR(cut.overlap, -r.backlash_min, 1e-12);
+    EXPECT_GT(cut.area, 0);
+    // The cut lies in the pinion's foot, just below its base circle, and at the gear's tip.
+    EXPECT_LT(cut.pinion_from, p.base_radius);
+    EXPECT_GT(cut.pinion_from, p.root_radius);
+    EXPECT_LT(cut.pinion_to, p.base_radius + 0.01);
+    EXPECT_NEAR(cut.gear_to, g.outside_radius, 1e-3);
+    std::string text;
+    for (const std::string& line : dsn::mesh_text(r)) text += line + "\n";
+    EXPECT_NE(text.find("the gear's tip cuts "), std::string::npos) << text;
+    EXPECT_NE(text.find(", below its base circle 2.819\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("the pair does not mesh"), std::string::npos) << text;
+}
+
+TEST(DsnMesh, DrawingsThatAreNoGearOrADistanceOutOfMeshAreRefused) {
+    Built p = involute_gear({20, 2, 20});
+    dsn::Drawing open = p.drawing;
+    open.records.pop_back();
+    EXPECT_THROW(dsn::analyse_mesh(open, p.drawing, {10, 10}), dsn::MeshError);
+    try {
+        dsn::analyse_mesh(p.drawing, p.drawing, {11.5, 10});
+        FAIL() << "outside circles that do not meet";
+    } catch (const dsn::MeshError& e) {
+        EXPECT_TRUE(e.about_distance());
+    }
+    try {
+        dsn::analyse_mesh(p.drawing, p.drawing, {2 * p.base_radius, 10});
+        FAIL() << "a distance at the sum of the base radii";
+    } catch (const dsn::MeshError& e) {
+        EXPECT_TRUE(e.about_distance());
+    }
+}
+
+// --- Gears that the module makes from the shipped gear.cfg ---
+
+class ShippedGears : public test_support::ModuleFixture {
+  protected:
+    dsn::Drawing make(int teeth, double dp, double degrees, double backlash,
+                      double fillets = 0.05) {
+        const std::string name = "g" + std::to_string(teeth) + "_" + std::to_string(++made_);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Color             \t13\nLayer             \t0\nNum_teeth         \t%d\n"
+                      "Diametral_pitch   \t%f\nFillet_radius     \t%f\nBase_fillet_radius\t%f\n"
+                      "Backlash          \t%f\nPressure_angle        %f\nWhole_gear\n",
+                      teeth, dp, fillets, fillets, backlash, degrees);
+        test_support::write_text(dir.path() / (name + ".gr"), text);
+        std::string env = environment();
+        std::string options = name + ".gr " + name + ".dsn";
+        char* argv[2] = {env.data(), options.data()};
+        gear::cogmaker_entry(argv, &window_);
+        proportions_ = gear::ToothProportions;
+        return dsn::read_file((dir.path() / (name + ".dsn")).string());
+    }
+
+    gear::FootGeometry foot() const {
+        return {proportions_.tooth_count,
+                proportions_.pitch_radius,
+                proportions_.outside_radius,
+                proportions_.base_radius,
+                proportions_.base_clearance,
+                gear::GearParameters.fillet_radius,
+                gear::GearParameters.base_fillet_radius};
+    }
+
+    int window_ = 0;
+    int made_ = 0;
+    gear::ToothProportionRecord proportions_{};
+};
+
+TEST_F(ShippedGears, StandardPairsMeshWithTheBacklashTheyWereMadeWith) {
+    struct Case {
+        int z1, z2;
+        double dp, degrees, backlash, fillets;
+    } cases[] = {
+        {20, 35, 2, 20, 0, 0.05},    {40, 60, 2, 14.5, 0, 0.05}, {15, 40, 2, 25, 0, 0.05},
+        {30, 45, 2, 20, 0.01, 0.05}, {48, 96, 32, 20, 0, 0.002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.z1) + "/" + std::to_string(c.z2) + " at " +
+                     std::to_string(c.degrees));
+        dsn::Drawing p = make(c.z1, c.dp, c.degrees, c.backlash, c.fillets);
+        dsn::Drawing g = make(c.z2, c.dp, c.degrees, c.backlash, c.fillets);
+        dsn::MeshReport r = dsn::analyse_mesh(p, g, {(c.z1 + c.z2) / (2 * c.dp), 100});
+        EXPECT_TRUE(r.meshes()) << r.backlash_min;
+        // Each tooth is thinned by half the backlash: the pair has that backlash, within how
+        // closely the generator's splines follow the involute.
+        const double r1 = r.pinion.operating_pitch_radius;
+        EXPECT_NEAR(r.backlash_mean, c.backlash, 1e-6 * r1);
+        EXPECT_NEAR(r.operating_pressure_angle, c.degrees * pi / 180, 1e-9);
+        EXPECT_LT(r.error_forward, 1e-6 * r1);
+        EXPECT_GT(r.contact_ratio, 1.2);
+        EXPECT_GT(r.pinion_tip_clearance, 0);
+        EXPECT_GT(r.gear_tip_clearance, 0);
+    }
+}
+
+// The rule the generator warns by, checked on the mesh itself: the largest mate that the rule
+// lets pass meshes, and a mate a few teeth larger cuts into the pinion's foot.
+TEST_F(ShippedGears, RadialFootRuleAgreesWithTheMeshEitherSideOfItsLimit) {
+    struct Case {
+        int teeth;
+        double degrees;
+    } cases[] = {{12, 20}, {13, 20}, {14, 20}, {24, 14.5}, {9, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.teeth) + " teeth at " + std::to_string(c.degrees));
+        dsn::Drawing pinion = make(c.teeth, 2, c.degrees, 0);
+        std::optional<gear::FootCutLimit> limit = gear::foot_cut_limit(foot(), 0);
+        ASSERT_TRUE(limit.has_value());
+        for (int mate : {limit->largest_clear_mate, limit->largest_clear_mate + 3}) {
+            SCOPED_TRACE("mate of " + std::to_string(mate));
+            dsn::Drawing gear = make(mate, 2, c.degrees, 0);
+            dsn::MeshReport r = dsn::analyse_mesh(pinion, gear, {(c.teeth + mate) / 4.0, 200});
+            bool gear_cuts = false;
+            for (const dsn::Interference& i : r.interference) gear_cuts = gear_cuts || i.gear_cuts;
+            EXPECT_EQ(gear_cuts, mate > limit->largest_clear_mate) << r.backlash_min;
+            if (gear_cuts) {
+                EXPECT_LE(-r.backlash_min, limit->rack_backlash);
+                EXPECT_LT(r.interference.front().pinion_from, r.pinion.base_radius);
+            }
+        }
+    }
+}
+
+}  // namespace
