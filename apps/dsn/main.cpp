@@ -17,18 +17,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/output_file.hpp"
 #include "base/signal_cleanup.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/writers.hpp"
 #include "mesh_command.hpp"
+#include "output.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/png.hpp"
 #endif
 
 namespace {
+
+using dsn_tool::finish_stdout;
+using dsn_tool::output_is_input;
 
 // Exit statuses.
 constexpr int exit_ok = 0;
@@ -110,14 +113,6 @@ std::string record_label(const dsn::Outline& o, std::size_t record) {
 
 std::string end_label(const dsn::Outline& o, const dsn::EndRef& e) {
     return record_label(o, e.record) + (e.at_end ? " end" : " start");
-}
-
-bool finish_stdout() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "dsn: cannot write to standard output\n");
-        return false;
-    }
-    return true;
 }
 
 void print_header(const dsn::Header& h) {
@@ -270,6 +265,11 @@ int info(const std::string& path, const dsn::Survey& s) {
     return o.closed() ? exit_ok : exit_open_outline;
 }
 
+int write_output_status(const std::string& out,
+                        const std::function<std::string(std::FILE*)>& write) {
+    return dsn_tool::write_output(out, write) ? exit_ok : exit_bad_file;
+}
+
 std::string default_output(const std::string& path, const char* extension) {
     std::size_t slash = path.find_last_of('/');
     std::size_t dot = path.find_last_of('.');
@@ -277,66 +277,6 @@ std::string default_output(const std::string& path, const char* extension) {
                            ? path.substr(0, dot)
                            : path;
     return stem + extension;
-}
-
-// Writes the output through the output policy shared with cogmaker: a plain file through a
-// temporary file beside it, renamed over it when complete, so that a failed or interrupted write
-// never leaves a cut-short file under the user's name; a device or pipe in place; a symbolic
-// link's target, keeping the link. `write` writes the whole output to the stream it is given and
-// returns an empty string, or why the stream could not be written; what it throws leaves
-// nothing behind and is passed on.
-int write_output(const std::string& out, const std::function<std::string(std::FILE*)>& write) {
-    if (out == "-") {
-        std::string problem = write(stdout);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "dsn: cannot write to standard output: %s\n", problem.c_str());
-            return exit_bad_file;
-        }
-        return finish_stdout() ? exit_ok : exit_bad_file;
-    }
-    base::OutputFile file;
-    const int fd = file.open(out);
-    if (fd < 0) {
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), file.reason().c_str());
-        return exit_bad_file;
-    }
-    std::FILE* stream = ::fdopen(fd, "wb");
-    if (stream == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        file.abandon();
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
-        return exit_bad_file;
-    }
-    std::string problem;
-    try {
-        errno = 0;
-        problem = write(stream);
-        if (problem.empty() && std::ferror(stream)) problem = std::strerror(errno ? errno : EIO);
-    } catch (...) {
-        std::fclose(stream);
-        file.abandon();
-        throw;
-    }
-    errno = 0;
-    if (std::fclose(stream) != 0 && problem.empty()) problem = std::strerror(errno ? errno : EIO);
-    if (problem.empty() && file.finish() != 0) problem = std::strerror(errno);
-    if (!problem.empty()) {
-        file.abandon();
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), problem.c_str());
-        return exit_bad_file;
-    }
-    return exit_ok;
-}
-
-// An output that is the design file being read (a link to it, another spelling, a hard link)
-// would be destroyed by the conversion: refused before anything is read or written.
-bool output_is_input(const std::string& out, const std::string& in) {
-    if (out == "-" || !base::same_file(out, in)) return false;
-    std::fprintf(stderr,
-                 "dsn: cannot write %s: it is the same file as the design file %s being read\n",
-                 out.c_str(), in.c_str());
-    return true;
 }
 
 bool parse_real(const std::string& text, double& value) {
@@ -468,21 +408,21 @@ int run_command(const Command& c, std::FILE* in) {
     dsn::Survey s = dsn::survey(passes, c.name == "dxf" ? dsn::dxf_arc_end : nullptr);
     const std::string target = output_name(c);
     if (c.name == "svg") {
-        return write_output(target, [&](std::FILE* f) {
+        return write_output_status(target, [&](std::FILE* f) {
             dsn::TextOut out(f);
             dsn::write_svg(passes, s, c.svg, out);
             return out.flush() ? std::string() : std::string(std::strerror(errno ? errno : EIO));
         });
     }
     if (c.name == "dxf") {
-        return write_output(target, [&](std::FILE* f) {
+        return write_output_status(target, [&](std::FILE* f) {
             dsn::TextOut out(f);
             dsn::write_dxf(passes, s, c.units, out);
             return out.flush() ? std::string() : std::string(std::strerror(errno ? errno : EIO));
         });
     }
 #ifdef DSN_HAVE_PNG
-    return write_output(
+    return write_output_status(
         target, [&](std::FILE* f) { return dsn::write_png(passes, s, c.size, c.units, f); });
 #else
     return exit_bad_file;
