@@ -25,9 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outline.curve_count > drawing.records.size())
         fuzz_support::fail("more curves than records");
     (void)dsn::layer_names(drawing);
-    (void)dsn::curve_bounds(drawing, outline);
+    (void)dsn::curve_bounds(drawing);
     (void)dsn::involute_base_radius(drawing);
-    (void)dsn::to_dxf(drawing, outline);
-    (void)dsn::to_svg(drawing, outline, dsn::SvgOptions{true, std::nullopt, std::nullopt});
+    // A drawing too large for finite numbers is refused before anything is written.
+    try {
+        (void)dsn::to_dxf(drawing);
+        (void)dsn::to_svg(drawing, dsn::SvgOptions{true, std::nullopt, std::nullopt});
+    } catch (const dsn::TooLarge&) {
+    }
     return 0;
 }

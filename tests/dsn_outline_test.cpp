@@ -22,7 +22,7 @@ TEST(DsnOutline, SquareInAnyOrderAndDirectionIsClosedWithFourCorners) {
     EXPECT_TRUE(o.closed());
     ASSERT_EQ(o.chains.size(), 1u);
     EXPECT_TRUE(o.chains[0].closed);
-    EXPECT_EQ(o.chains[0].pieces.size(), 4u);
+    EXPECT_EQ(o.chains[0].count, 4u);
     EXPECT_TRUE(o.gaps.empty());
     ASSERT_EQ(o.corners.size(), 4u);
     for (const dsn::Corner& c : o.corners) EXPECT_NEAR(c.turn, pi / 2, 1e-12);
@@ -30,10 +30,10 @@ TEST(DsnOutline, SquareInAnyOrderAndDirectionIsClosedWithFourCorners) {
     EXPECT_NEAR(o.largest_radius, std::sqrt(8.0), 1e-12);
     EXPECT_EQ(o.smallest_radius, 0);
     // Chained pieces follow each other: each ends where the next starts.
-    const dsn::Chain& chain = o.chains[0];
-    for (std::size_t i = 0; i < chain.pieces.size(); ++i) {
-        const dsn::ChainPiece& p = chain.pieces[i];
-        const dsn::ChainPiece& q = chain.pieces[(i + 1) % chain.pieces.size()];
+    std::span<const dsn::ChainPiece> chain = o.pieces_of(o.chains[0]);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const dsn::ChainPiece& p = chain[i];
+        const dsn::ChainPiece& q = chain[(i + 1) % chain.size()];
         auto leave = *o.junction_of(p.record, !p.reversed);
         auto enter = *o.junction_of(q.record, q.reversed);
         EXPECT_EQ(leave, enter);
@@ -87,6 +87,29 @@ TEST(DsnOutline, GapsAreListedWithTheirTwoRecords) {
         EXPECT_TRUE(o.loose_ends.empty());
         EXPECT_EQ(o.chains.size(), 1u);
         EXPECT_FALSE(o.chains[0].closed);
+    }
+}
+
+TEST(DsnOutline, EndsMeetAcrossTheBoundariesOfTheJoiningCells) {
+    // The joining sorts ends into grid cells of 2^-19 of the drawing's extent, here 1024: so
+    // (512, 0) is a corner of four cells. The two ends of the split corner lie either side of it
+    // in each of the ways neighbouring cells touch; within the join tolerance (about 1.4e-6) they
+    // meet, beyond it they leave a gap.
+    struct Case {
+        double sx, sy;
+    } directions[] = {{1, 1}, {1, -1}, {1, 0}, {0, 1}};
+    for (const Case& c : directions) {
+        for (double e : {2e-7, 1e-6}) {
+            SCOPED_TRACE(testing::Message() << c.sx << " " << c.sy << " by " << e);
+            DsnBytes b;
+            b.line({0, 0}, {512 - e * c.sx, -e * c.sy})
+                .line({1024, 0}, {512 + e * c.sx, e * c.sy})  // run backwards, into the corner
+                .line({1024, 0}, {1024, 1024})
+                .line({1024, 1024}, {0, 1024})
+                .line({0, 1024}, {0, 0});
+            dsn::Outline o = dsn::analyse_outline(b.parse());
+            EXPECT_EQ(o.closed(), e < 5e-7) << o.gaps.size() << " gaps";
+        }
     }
 }
 

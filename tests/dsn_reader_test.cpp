@@ -201,6 +201,67 @@ TEST(DsnReader, AnyCutOrChangedByteReadsOrFailsCleanly) {
     }
 }
 
+// An input that never ends, of one byte over and over, counting what is read from it.
+class EndlessSource : public dsn::ByteSource {
+  public:
+    explicit EndlessSource(std::vector<std::uint8_t> start, std::uint8_t fill = 0)
+        : start_(std::move(start)), fill_(fill) {}
+    std::size_t read(std::uint8_t* to, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i, ++read_) {
+            to[i] = read_ < start_.size() ? start_[read_] : fill_;
+        }
+        return n;
+    }
+    std::size_t read_ = 0;
+
+  private:
+    std::vector<std::uint8_t> start_;
+    std::uint8_t fill_;
+};
+
+TEST(DsnRecordReader, ReadsTheHeaderAloneBeforeAnyRecord) {
+    // Not a design file: refused after the magic's eight bytes, however long the input.
+    EndlessSource zeros({});
+    EXPECT_THROW(dsn::RecordReader{zeros}, dsn::FormatError);
+    EXPECT_EQ(zeros.read_, 8u);
+
+    // A header with room for later fields: exactly its bytes are read before the first record
+    // is asked for.
+    DsnBytes b(30);
+    EndlessSource after_header(b.bytes, 0xFF);
+    dsn::RecordReader reader(after_header);
+    EXPECT_EQ(after_header.read_, b.header_length);
+    EXPECT_EQ(reader.header().producer, "Cogmaker");
+    dsn::Record r;
+    try {
+        reader.next(r);
+        ADD_FAILURE() << "no error";
+    } catch (const dsn::FormatError& e) {
+        EXPECT_EQ(e.offset(), b.header_length);
+        EXPECT_EQ(e.reason(), "unknown record type 255");
+    }
+}
+
+TEST(DsnRecordReader, GivesRecordsOneByOneFromAnEndlessInputInBoundedMemory) {
+    // A line record of zeros, over and over: each is read when asked for, and the reader's
+    // buffer does not grow with the records read.
+    DsnBytes b;
+    b.line({0, 0}, {1, 0});
+    std::vector<std::uint8_t> one(b.bytes.begin() + std::ptrdiff_t(b.header_length), b.bytes.end());
+    std::vector<std::uint8_t> start(b.bytes.begin(),
+                                    b.bytes.begin() + std::ptrdiff_t(b.header_length));
+    for (int i = 0; i < 100000; ++i) start.insert(start.end(), one.begin(), one.end());
+    EndlessSource source(start, 0);
+    dsn::RecordReader reader(source);
+    dsn::Record r;
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_TRUE(reader.next(r));
+        ASSERT_EQ(r.offset, b.header_length + 56u * std::size_t(i));
+    }
+    EXPECT_LT(source.read_, b.header_length + 56u * 100000 + 512 * 1024);
+    EXPECT_THROW(reader.next(r), dsn::FormatError);  // zeros: a record of type 0
+}
+
 TEST(DsnReader, ReadFileReportsAMissingFileAsASystemError) {
     EXPECT_THROW(dsn::read_file("no-such-dir/none.dsn"), std::system_error);
 }

@@ -104,4 +104,128 @@ TEST_F(DsnTool, WritesToStandardOutputOrBesideTheFileAndLeavesNothingWhenItCanno
     EXPECT_NE(r.output.find("cannot write no-such-dir/circle.dxf"), std::string::npos) << r.output;
 }
 
+TEST_F(DsnTool, DrawingsWhoseNumbersOverflowAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        DsnBytes bytes;
+    } cases[] = {
+        {"extent overflows", DsnBytes{}.line({-1e308, 0}, {1e308, 0})},
+        {"control point overflows",
+         DsnBytes{}.spline({{{0, 0}, {1e308, 0}, 10}, {{1, 0}, {1, 0}, 1}})},
+        {"arc reaches past the largest number", DsnBytes{}.arc({1.7e308, 0}, 1, {1, 0}, 1, 1e308)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.path() / "huge.dsn", c.bytes.bytes);
+        for (const char* command : {"svg", "dxf", "png"}) {
+            SCOPED_TRACE(command);
+            ToolRun r = run_dsn(std::string(command) + " huge.dsn", dir.path());
+            if (r.output.find("without PNG support") != std::string::npos) continue;
+            EXPECT_EQ(r.status, 2) << r.output;
+            EXPECT_NE(r.output.find("dsn: huge.dsn: the drawing is too large to draw"),
+                      std::string::npos)
+                << r.output;
+            EXPECT_EQ(r.output.find("inf"), std::string::npos) << r.output;
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string("huge.") + command)));
+        }
+        ToolRun r = run_dsn("svg huge.dsn -o -", dir.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.output.find("<svg"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(DsnTool, PiecesOfNoExtentAreLeftOutOfDrawingsAndCounted) {
+    // A square with a fillet of radius 0 at one corner and a line of length 0 at another.
+    DsnBytes b;
+    b.line({0, 0}, {1, 0})
+        .arc({1, 0}, 1, {1, 0}, dsn_test::pi / 2, 0)
+        .line({1, 0}, {1, 1})
+        .line({1, 1}, {1, 1})
+        .line({1, 1}, {0, 1})
+        .line({0, 1}, {0, 0});
+    write_bytes(dir.path() / "points.dsn", b.bytes);
+    ToolRun r = run_dsn("info points.dsn", dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(
+        r.output.find("left out, having no extent: 2 records, not drawn in SVG or DXF: 1 3\n"),
+        std::string::npos)
+        << r.output;
+
+    r = run_dsn("svg points.dsn -o -", dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::size_t paths = 0;
+    for (std::size_t at = r.output.find("<path"); at != std::string::npos;
+         at = r.output.find("<path", at + 1)) {
+        ++paths;
+    }
+    EXPECT_EQ(paths, 4u);
+    EXPECT_EQ(r.output.find(" A 0 0 "), std::string::npos) << r.output;
+
+    r = run_dsn("dxf points.dsn -o -", dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("\nARC\n"), std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = r.output.find("\nLINE\n"); at != std::string::npos;
+         at = r.output.find("\nLINE\n", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4u);
+    // The seed is the handle after the last entity's: four entities from 1000.
+    EXPECT_NE(r.output.find("$HANDSEED\n  5\n1004\n"), std::string::npos);
+}
+
+TEST_F(DsnTool, UnitsNameTheDrawingsLengths) {
+    DsnBytes b;
+    b.square(10);
+    write_bytes(dir.path() / "square.dsn", b.bytes);
+    struct Case {
+        const char* units;
+        const char* svg_width;
+        const char* dxf_units;
+    } cases[] = {
+        {"", "width=\"11in\"", "$INSUNITS\n 70\n1\n  9\n$MEASUREMENT\n 70\n0\n"},
+        {" --units in", "width=\"11in\"", "$INSUNITS\n 70\n1\n  9\n$MEASUREMENT\n 70\n0\n"},
+        {" --units mm", "width=\"11mm\"", "$INSUNITS\n 70\n4\n  9\n$MEASUREMENT\n 70\n1\n"},
+        {" --units cm", "width=\"11cm\"", "$INSUNITS\n 70\n5\n  9\n$MEASUREMENT\n 70\n1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        ToolRun r = run_dsn(std::string("svg square.dsn -o -") + c.units, dir.path());
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.svg_width), std::string::npos) << r.output;
+        r = run_dsn(std::string("dxf square.dsn -o -") + c.units, dir.path());
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.dxf_units), std::string::npos) << r.output.substr(0, 600);
+    }
+    // The picture's resolution: 0.9 * 512 pixels over the 10 units of the square.
+    struct Picture {
+        const char* units;
+        std::uint32_t pixels_per_metre;
+    } pictures[] = {{"in", 1814}, {"mm", 46080}, {"cm", 4608}};
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.units);
+        ToolRun r =
+            run_dsn(std::string("png square.dsn -o square.png --units ") + p.units, dir.path());
+        if (r.output.find("without PNG support") != std::string::npos) break;
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string png = test_support::read_text(dir.path() / "square.png");
+        std::size_t at = png.find("pHYs");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(at, 8u + 25u + 4u);  // the chunk right after the header chunk
+        auto u32 = [&](std::size_t i) {
+            std::uint32_t v = 0;
+            for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(png[i + k]);
+            return v;
+        };
+        EXPECT_EQ(u32(at + 4), p.pixels_per_metre);
+        EXPECT_EQ(u32(at + 8), p.pixels_per_metre);
+        EXPECT_EQ(png[at + 12], 1);  // per metre
+    }
+
+    ToolRun r = run_dsn("svg square.dsn --units ft", dir.path());
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.output.find("option --units needs in, mm or cm"), std::string::npos) << r.output;
+    EXPECT_EQ(run_dsn("info square.dsn --units mm", dir.path()).status, 64);
+}
+
 }  // namespace

@@ -77,7 +77,7 @@ DsnBytes mixed_outline() {
 
 TEST(DsnDxf, SplineCarriesTheExactBezierPointsWithBezierKnots) {
     dsn::Drawing d = mixed_outline().parse();
-    std::string dxf = dsn::to_dxf(d, dsn::analyse_outline(d));
+    std::string dxf = dsn::to_dxf(d);
     auto splines = entities(dxf, "SPLINE");
     ASSERT_EQ(splines.size(), 1u);
     const std::vector<Group>& s = splines[0];
@@ -101,7 +101,7 @@ TEST(DsnDxf, SplineCarriesTheExactBezierPointsWithBezierKnots) {
 
 TEST(DsnDxf, MirroredArcBecomesTheSameCurveAboutPlusZAndItsNeighboursMeetItExactly) {
     dsn::Drawing d = mixed_outline().parse();
-    std::string dxf = dsn::to_dxf(d, dsn::analyse_outline(d));
+    std::string dxf = dsn::to_dxf(d);
     auto arcs = entities(dxf, "ARC");
     ASSERT_EQ(arcs.size(), 1u);
     const std::vector<Group>& a = arcs[0];
@@ -125,7 +125,7 @@ TEST(DsnDxf, MirroredArcBecomesTheSameCurveAboutPlusZAndItsNeighboursMeetItExact
 
 TEST(DsnDxf, LayersColoursAndUnits) {
     dsn::Drawing d = mixed_outline().parse();
-    std::string dxf = dsn::to_dxf(d, dsn::analyse_outline(d));
+    std::string dxf = dsn::to_dxf(d);
     std::vector<Group> all = groups_of(dxf);
     bool inches = false, gear_layer = false;
     for (std::size_t i = 0; i + 2 < all.size(); ++i) {
@@ -144,6 +144,56 @@ TEST(DsnDxf, LayersColoursAndUnits) {
     }
     EXPECT_EQ(all.front().value, "SECTION");
     EXPECT_EQ(all.back().value, "EOF");
+    // Each section once, in the order of the format.
+    std::vector<std::string> sections;
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        if (all[i].code == 0 && all[i].value == "SECTION") sections.push_back(all[i + 1].value);
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS",
+                                                  "ENTITIES", "OBJECTS"}));
+}
+
+// A file that is one drawing at its first reading and another at the next.
+class ChangingFile : public dsn::RecordPasses {
+  public:
+    ChangingFile(dsn::Drawing first, dsn::Drawing then)
+        : first_(std::move(first)), then_(std::move(then)) {}
+    dsn::Header read(const Visit& visit) override {
+        const dsn::Drawing& d = readings_++ == 0 ? first_ : then_;
+        for (std::size_t i = 0; i < d.records.size(); ++i) visit(i, d.records[i]);
+        return d.header;
+    }
+
+  private:
+    dsn::Drawing first_, then_;
+    int readings_ = 0;
+};
+
+TEST(DsnWriters, AFileThatChangesBetweenReadingsIsRefused) {
+    DsnBytes square, longer, other;
+    square.square(1);
+    longer.square(1).line({0, 0}, {2, 2});
+    other.line({0, 0}, {1, 0}).arc({1, 1}, 1, {0, -1}, dsn_test::pi / 2, 1);
+    for (const DsnBytes* then : {&longer, &other}) {
+        for (const char* writer : {"svg", "dxf"}) {
+            SCOPED_TRACE(writer);
+            ChangingFile file(square.parse(), then->parse());
+            dsn::Survey s = dsn::survey(file);
+            std::string text;
+            dsn::TextOut out(text);
+            try {
+                if (std::string(writer) == "svg") {
+                    dsn::write_svg(file, s, {}, out);
+                } else {
+                    dsn::write_dxf(file, s, dsn::Units::inches, out);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const dsn::FormatError& e) {
+                EXPECT_NE(e.reason().find("the file changed while it was read"), std::string::npos)
+                    << e.what();
+            }
+        }
+    }
 }
 
 TEST(DsnColors, SixteenDistinctColoursAndAFallbackOutsideTheList) {
@@ -169,7 +219,7 @@ TEST(DsnSvg, PathsAreExactAndArcsKeepTheirSense) {
     b.arc({10, 0}, 1, {1, 0}, 2 * pi, 1, 7, 12);  // a full circle on another layer, in red
     b.arc({10, 0}, 1, {1, 0}, pi / 2, 2, 7, 12);  // counter-clockwise
     dsn::Drawing d = b.parse();
-    std::string svg = dsn::to_svg(d, dsn::analyse_outline(d), {});
+    std::string svg = dsn::to_svg(d, {});
     const dsn::Spline& spline = std::get<dsn::Spline>(d.records[1].body);
     dsn::Bezier z = dsn::segment_bezier(spline, 1);
     std::string second_segment = "C " + dsn::exact(z.p1.x) + " " + dsn::exact(z.p1.y) + " " +

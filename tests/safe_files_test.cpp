@@ -348,6 +348,26 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
          "it is the same file as the design file g.dsn",
          {},
          {}},
+        {"dsn mesh: a picture onto one of the gears it reads",
+         [](SafeFiles& t) { t.make_design("g.dsn"); },
+         true,
+         {"mesh", "g.dsn", "g.dsn", "--centre-distance", "10", "--svg", "g.dsn"},
+         2,
+         "dsn: cannot write g.dsn: it is the same file as the design file g.dsn being read",
+         {},
+         {}},
+        {"dsn mesh: a picture through a link keeps the link and no temporary is left",
+         [](SafeFiles& t) {
+             t.make_design("g.dsn");
+             write_text(t.path("pair.svg.part"), "my notes");
+             symlink_to("kept.svg", t.path("pair.svg"));
+         },
+         true,
+         {"mesh", "g.dsn", "g.dsn", "--centre-distance", "10", "--svg", "pair.svg"},
+         0,
+         "the pair meshes",
+         {"kept.svg"},
+         [](const fs::path& dir) { EXPECT_EQ(read_text(dir / "kept.svg").rfind("<", 0), 0u); }},
         {"dsn: squatters on the old temporary names are left alone",
          [](SafeFiles& t) {
              t.make_design("g.dsn");

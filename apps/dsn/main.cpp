@@ -5,27 +5,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/output_file.hpp"
 #include "base/signal_cleanup.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/writers.hpp"
 #include "mesh_command.hpp"
+#include "output.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/png.hpp"
 #endif
 
 namespace {
+
+using dsn_tool::finish_stdout;
+using dsn_tool::output_is_input;
 
 // Exit statuses.
 constexpr int exit_ok = 0;
@@ -45,13 +51,14 @@ const char* const usage_text =
     "  info FILE                 the header, the records by kind, the radii of the outline,\n"
     "                            the number of teeth, and whether the outline is closed and\n"
     "                            tangent-continuous, with every gap and corner\n"
-    "  svg FILE [-o OUT] [--circles] [--pitch-radius R] [--base-radius R]\n"
-    "                            an SVG drawing in inches, y up; --circles adds the outside,\n"
+    "  svg FILE [-o OUT] [--units U] [--circles] [--pitch-radius R] [--base-radius R]\n"
+    "                            an SVG drawing in true size, y up; --circles adds the outside,\n"
     "                            root and base circles and, when its radius is given, the pitch\n"
     "                            circle (the base circle is found from the involute flanks\n"
     "                            unless --base-radius gives it)\n"
-    "  dxf FILE [-o OUT]         an ASCII DXF (release 2000) in inches for CAD and CAM programs\n"
-    "  png FILE [-o OUT] [--size PIXELS]\n"
+    "  dxf FILE [-o OUT] [--units U]\n"
+    "                            an ASCII DXF (release 2000) for CAD and CAM programs\n"
+    "  png FILE [-o OUT] [--units U] [--size PIXELS]\n"
     "                            a preview picture, PIXELS on its longer side (default 512)\n"
     "  mesh PINION GEAR --centre-distance D [--steps K] [--json] [--svg OUT] [--png OUT]\n"
     "                            turns the pinion through one pitch against the gear and\n"
@@ -60,7 +67,8 @@ const char* const usage_text =
     "                            at its tightest step\n"
     "\n"
     "OUT defaults to FILE with the extension of the output; \"-o -\" writes an SVG or DXF to\n"
-    "standard output.\n"
+    "standard output. U is the unit of the drawing's lengths: in (the default, for a diametral\n"
+    "pitch in teeth per inch), mm (for a diametral pitch of 1 / module) or cm.\n"
     "\n"
     "Exit status: 0 done; 1 the outline is open (info) or the gears interfere (mesh); 2 the file\n"
     "cannot be read, is not a valid design file (for mesh: not a whole gear), or the output "
@@ -95,90 +103,120 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
-std::string record_label(const dsn::Drawing& d, std::size_t i) {
-    const dsn::Record& r = d.records[i];
-    return "record " + std::to_string(i) + " (" + dsn::record_type_name(r.type) + " at offset " +
-           std::to_string(r.offset) + ")";
+std::string record_label(const dsn::Outline& o, std::size_t record) {
+    std::optional<std::size_t> c = o.curve_of(record);
+    if (!c) return "record " + std::to_string(record);
+    const dsn::CurveInfo& info = o.curve(*c);
+    return "record " + std::to_string(record) + " (" + dsn::record_type_name(info.type) +
+           " at offset " + std::to_string(info.offset) + ")";
 }
 
-std::string end_label(const dsn::Drawing& d, const dsn::EndRef& e) {
-    return record_label(d, e.record) + (e.at_end ? " end" : " start");
+std::string end_label(const dsn::Outline& o, const dsn::EndRef& e) {
+    return record_label(o, e.record) + (e.at_end ? " end" : " start");
 }
 
-bool finish_stdout() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "dsn: cannot write to standard output\n");
-        return false;
+void print_header(const dsn::Header& h) {
+    std::printf("format version %u, header length %u bytes\n", h.version, h.length);
+    std::printf("producer %s, version %s\n", quoted(h.producer).c_str(),
+                quoted(h.producer_version).c_str());
+    std::printf("text 1 %s, text 2 %s\n", quoted(h.text1).c_str(), quoted(h.text2).c_str());
+}
+
+void print_record(std::size_t i, const dsn::Record& r) {
+    std::printf("record %zu at offset %zu: %s, flags %u, layer %u, colour %u, extra %lu\n", i,
+                r.offset, dsn::record_type_name(r.type), r.flags, r.layer, r.color,
+                static_cast<unsigned long>(r.extra));
+    if (const dsn::Point* p = std::get_if<dsn::Point>(&r.body)) {
+        std::printf("  point %s\n", point_text(*p).c_str());
+    } else if (const dsn::Line* l = std::get_if<dsn::Line>(&r.body)) {
+        std::printf("  start %s\n  end %s\n", point_text(l->start).c_str(),
+                    point_text(l->end).c_str());
+    } else if (const dsn::Arc* a = std::get_if<dsn::Arc>(&r.body)) {
+        std::printf("  center %s\n  normal %s\n  begin vector %s\n  angle %s\n  radius %s\n",
+                    point_text(a->center).c_str(), point_text(a->normal).c_str(),
+                    point_text(a->begin_vector).c_str(), num(a->angle).c_str(),
+                    num(a->radius).c_str());
+    } else if (const dsn::Spline* s = std::get_if<dsn::Spline>(&r.body)) {
+        std::printf("  spline type %d, parameters %s to %s, %zu nodes\n", s->spline_type,
+                    num(s->start_parameter).c_str(), num(s->end_parameter).c_str(),
+                    s->nodes.size());
+        for (std::size_t k = 0; k < s->nodes.size(); ++k) {
+            const dsn::Node& n = s->nodes[k];
+            std::printf("  node %zu: point %s tangent %s h %s\n", k, point_text(n.point).c_str(),
+                        point_text(n.tangent).c_str(), num(n.h).c_str());
+        }
+    } else if (const dsn::LayerName* n = std::get_if<dsn::LayerName>(&r.body)) {
+        std::printf("  name %s\n", quoted(n->name).c_str());
     }
-    return true;
 }
 
-void print_header(const dsn::Drawing& d) {
-    std::printf("format version %u, header length %u bytes\n", d.header.version, d.header.length);
-    std::printf("producer %s, version %s\n", quoted(d.header.producer).c_str(),
-                quoted(d.header.producer_version).c_str());
-    std::printf("text 1 %s, text 2 %s\n", quoted(d.header.text1).c_str(),
-                quoted(d.header.text2).c_str());
-}
-
-int dump(const dsn::Drawing& d) {
-    print_header(d);
-    for (std::size_t i = 0; i < d.records.size(); ++i) {
-        const dsn::Record& r = d.records[i];
-        std::printf("record %zu at offset %zu: %s, flags %u, layer %u, colour %u, extra %lu\n", i,
-                    r.offset, dsn::record_type_name(r.type), r.flags, r.layer, r.color,
-                    static_cast<unsigned long>(r.extra));
-        if (const dsn::Point* p = std::get_if<dsn::Point>(&r.body)) {
-            std::printf("  point %s\n", point_text(*p).c_str());
-        } else if (const dsn::Line* l = std::get_if<dsn::Line>(&r.body)) {
-            std::printf("  start %s\n  end %s\n", point_text(l->start).c_str(),
-                        point_text(l->end).c_str());
-        } else if (const dsn::Arc* a = std::get_if<dsn::Arc>(&r.body)) {
-            std::printf("  center %s\n  normal %s\n  begin vector %s\n  angle %s\n  radius %s\n",
-                        point_text(a->center).c_str(), point_text(a->normal).c_str(),
-                        point_text(a->begin_vector).c_str(), num(a->angle).c_str(),
-                        num(a->radius).c_str());
-        } else if (const dsn::Spline* s = std::get_if<dsn::Spline>(&r.body)) {
-            std::printf("  spline type %d, parameters %s to %s, %zu nodes\n", s->spline_type,
-                        num(s->start_parameter).c_str(), num(s->end_parameter).c_str(),
-                        s->nodes.size());
-            for (std::size_t k = 0; k < s->nodes.size(); ++k) {
-                const dsn::Node& n = s->nodes[k];
-                std::printf("  node %zu: point %s tangent %s h %s\n", k,
-                            point_text(n.point).c_str(), point_text(n.tangent).c_str(),
-                            num(n.h).c_str());
-            }
-        } else if (const dsn::LayerName* n = std::get_if<dsn::LayerName>(&r.body)) {
-            std::printf("  name %s\n", quoted(n->name).c_str());
+// Lists the file record by record as it is read: the header as soon as it is checked.
+int dump(std::FILE* in, const std::string& path, bool json) {
+    dsn::FileSource source(in, path);
+    dsn::RecordReader reader(source);
+    if (json) {
+        std::fputs(dsn::json_header_line(reader.header()).c_str(), stdout);
+    } else {
+        print_header(reader.header());
+    }
+    dsn::Record r;
+    while (reader.next(r)) {
+        if (json) {
+            std::fputs(dsn::json_record_line(r).c_str(), stdout);
+        } else {
+            print_record(reader.count() - 1, r);
         }
     }
     return finish_stdout() ? exit_ok : exit_bad_file;
 }
 
-int info(const std::string& path, const dsn::Drawing& d) {
-    dsn::Outline o = dsn::analyse_outline(d);
-    std::printf("file %s\n", path.c_str());
-    print_header(d);
-
-    std::map<std::uint8_t, std::size_t> by_type;
-    std::map<std::uint8_t, std::size_t> by_color;
-    for (const dsn::Record& r : d.records) {
-        ++by_type[r.type];
-        if (dsn::is_curve(r)) ++by_color[r.color];
-    }
-    std::printf("records: %zu\n", d.records.size());
-    for (const auto& [type, count] : by_type) {
+void print_counts(const dsn::Survey& s) {
+    std::printf("records: %zu\n", s.record_count);
+    for (const auto& [type, count] : s.records_by_type) {
         std::printf("  %s: %zu\n", dsn::record_type_name(type), count);
     }
-    std::map<std::uint8_t, std::string> names = dsn::layer_names(d);
-    for (const auto& [layer, name] : names) {
-        std::size_t count = 0;
-        for (const dsn::Record& r : d.records) count += dsn::is_curve(r) && r.layer == layer;
-        if (count) std::printf("layer %u %s: %zu curves\n", layer, quoted(name).c_str(), count);
+    for (const auto& [layer, name] : s.layers.names()) {
+        auto count = s.curves_by_layer.find(layer);
+        if (count != s.curves_by_layer.end() && count->second > 0) {
+            std::printf("layer %u %s: %zu curves\n", layer, quoted(name).c_str(), count->second);
+        }
     }
-    for (const auto& [color, count] : by_color) {
+    for (const auto& [color, count] : s.curves_by_color) {
         std::printf("colour %u (%s): %zu curves\n", color, dsn::color_name(color), count);
     }
+}
+
+// Where the outline does not close: its gaps, loose ends and branch points.
+void print_openings(const dsn::Outline& o) {
+    for (const dsn::Gap& g : o.gaps) {
+        std::printf("  gap of %s between %s at %s and %s at %s\n", num(g.distance).c_str(),
+                    end_label(o, g.a).c_str(), plane_point_text(g.point_a).c_str(),
+                    end_label(o, g.b).c_str(), plane_point_text(g.point_b).c_str());
+    }
+    for (const dsn::EndRef& e : o.loose_ends) {
+        dsn::Point p = o.junction_point(*o.junction_of(e.record, e.at_end));
+        std::printf("  loose end: %s at %s\n", end_label(o, e).c_str(),
+                    plane_point_text(p).c_str());
+    }
+    for (std::size_t j : o.branches) {
+        std::vector<dsn::EndRef> ends = o.junction_ends(j);
+        std::printf("  %zu ends meet at %s:", ends.size(),
+                    plane_point_text(o.junction_point(j)).c_str());
+        for (const dsn::EndRef& e : ends) {
+            std::printf(" record %zu%s", e.record, e.at_end ? " end" : " start");
+        }
+        std::printf("\n");
+    }
+}
+
+// So many records of no extent are named one by one; beyond, only their number.
+constexpr std::size_t named_degenerate_records = 20;
+
+int info(const std::string& path, const dsn::Survey& s) {
+    const dsn::Outline& o = s.outline;
+    std::printf("file %s\n", path.c_str());
+    print_header(s.header);
+    print_counts(s);
     if (o.curve_count == 0) {
         std::printf("outline: open (the file holds no lines, arcs or splines)\n");
         return finish_stdout() ? exit_open_outline : exit_bad_file;
@@ -192,9 +230,16 @@ int info(const std::string& path, const dsn::Drawing& d) {
     for (const dsn::Chain& c : o.chains) closed_chains += c.closed;
     std::printf("chains: %zu (%zu closed)\n", o.chains.size(), closed_chains);
     if (!o.degenerate.empty()) {
-        // A fillet of radius 0 or a line of length 0: the pieces beside it meet directly.
-        std::printf("left out, having no extent: %zu records:", o.degenerate.size());
-        for (std::size_t i : o.degenerate) std::printf(" %zu", i);
+        // A fillet of radius 0 or a line of length 0: the pieces beside it meet directly, and
+        // the drawings leave it out.
+        std::printf("left out, having no extent: %zu records, not drawn in SVG or DXF:",
+                    o.degenerate.size());
+        for (std::size_t k = 0; k < o.degenerate.size() && k < named_degenerate_records; ++k) {
+            std::printf(" %zu", o.degenerate[k]);
+        }
+        if (o.degenerate.size() > named_degenerate_records) {
+            std::printf(" and %zu more", o.degenerate.size() - named_degenerate_records);
+        }
         std::printf("\n");
     }
     std::printf("join tolerance %s\n", num(o.join_tolerance).c_str());
@@ -204,36 +249,25 @@ int info(const std::string& path, const dsn::Drawing& d) {
         std::printf("outline: open (%zu gaps, %zu loose ends, %zu branch points)\n", o.gaps.size(),
                     o.loose_ends.size(), o.branches.size());
     }
-    for (const dsn::Gap& g : o.gaps) {
-        std::printf("  gap of %s between %s at %s and %s at %s\n", num(g.distance).c_str(),
-                    end_label(d, g.a).c_str(), plane_point_text(g.point_a).c_str(),
-                    end_label(d, g.b).c_str(), plane_point_text(g.point_b).c_str());
-    }
-    for (const dsn::EndRef& e : o.loose_ends) {
-        dsn::Point p = o.junctions[*o.junction_of(e.record, e.at_end)].point;
-        std::printf("  loose end: %s at %s\n", end_label(d, e).c_str(),
-                    plane_point_text(p).c_str());
-    }
-    for (std::size_t j : o.branches) {
-        std::printf("  %zu ends meet at %s:", o.junctions[j].ends.size(),
-                    plane_point_text(o.junctions[j].point).c_str());
-        for (const dsn::EndRef& e : o.junctions[j].ends) {
-            std::printf(" record %zu%s", e.record, e.at_end ? " end" : " start");
-        }
-        std::printf("\n");
-    }
+    print_openings(o);
     if (o.corners.empty()) {
         std::printf("tangent-continuous: %s\n", o.closed() ? "yes" : "yes where the ends meet");
     } else {
         std::printf("tangent-continuous: no (%zu corners)\n", o.corners.size());
         for (const dsn::Corner& c : o.corners) {
-            std::printf("  corner of %s degrees between %s and %s at %s\n",
-                        num(c.turn * 180 / pi).c_str(), end_label(d, c.a).c_str(),
-                        end_label(d, c.b).c_str(), plane_point_text(c.point).c_str());
+            // The directions at the ends are kept to single precision: seven digits.
+            std::printf("  corner of %.7g degrees between %s and %s at %s\n", c.turn * 180 / pi,
+                        end_label(o, c.a).c_str(), end_label(o, c.b).c_str(),
+                        plane_point_text(c.point).c_str());
         }
     }
     if (!finish_stdout()) return exit_bad_file;
     return o.closed() ? exit_ok : exit_open_outline;
+}
+
+int write_output_status(const std::string& out,
+                        const std::function<std::string(std::FILE*)>& write) {
+    return dsn_tool::write_output(out, write) ? exit_ok : exit_bad_file;
 }
 
 std::string default_output(const std::string& path, const char* extension) {
@@ -245,80 +279,6 @@ std::string default_output(const std::string& path, const char* extension) {
     return stem + extension;
 }
 
-// Writes `text` to the output through the output policy shared with cogmaker: a plain file
-// through a temporary file beside it, renamed over it when complete, so that a failed or
-// interrupted write never leaves a cut-short file under the user's name; a device or pipe in
-// place; a symbolic link's target, keeping the link.
-int write_output(const std::string& out, const std::string& text) {
-    if (out == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return finish_stdout() ? exit_ok : exit_bad_file;
-    }
-    base::OutputFile file;
-    const int fd = file.open(out);
-    if (fd < 0) {
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), file.reason().c_str());
-        return exit_bad_file;
-    }
-    int error = 0;
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && file.finish() != 0) error = errno;
-    if (error != 0) {
-        file.abandon();
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
-        return exit_bad_file;
-    }
-    return exit_ok;
-}
-
-#ifdef DSN_HAVE_PNG
-int write_png_output(const std::string& out, const dsn::Drawing& d, const dsn::Outline& o,
-                     int size) {
-    base::OutputFile file;
-    const int fd = file.open(out);
-    if (fd < 0) {
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), file.reason().c_str());
-        return exit_bad_file;
-    }
-    std::FILE* stream = ::fdopen(fd, "wb");
-    if (stream == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
-        return exit_bad_file;
-    }
-    std::string problem = dsn::write_png(d, o, stream, size);
-    errno = 0;
-    if (std::fclose(stream) != 0 && problem.empty()) problem = std::strerror(errno);
-    if (problem.empty() && file.finish() != 0) problem = std::strerror(errno);
-    if (!problem.empty()) {
-        file.abandon();
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), problem.c_str());
-        return exit_bad_file;
-    }
-    return exit_ok;
-}
-#endif
-
-// An output that is the design file being read (a link to it, another spelling, a hard link)
-// would be destroyed by the conversion: refused before anything is read or written.
-bool output_is_input(const std::string& out, const std::string& in) {
-    if (out == "-" || !base::same_file(out, in)) return false;
-    std::fprintf(stderr,
-                 "dsn: cannot write %s: it is the same file as the design file %s being read\n",
-                 out.c_str(), in.c_str());
-    return true;
-}
-
 bool parse_real(const std::string& text, double& value) {
     // Plain decimal numbers only; strtod reads them the same in the C locale the tool runs in.
     if (text.empty()) return false;
@@ -328,26 +288,34 @@ bool parse_real(const std::string& text, double& value) {
     return end && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
 }
 
-}  // namespace
+// What the command line asks for.
+struct Command {
+    std::string name;
+    std::string file;
+    std::optional<std::string> out;
+    dsn::SvgOptions svg;
+    dsn::Units units = dsn::Units::inches;
+    int size = 512;
+    bool json = false;
+};
 
-static int run(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+// Reads the command line into `c`; returns an exit status when it ends the run there (help, a
+// usage error).
+std::optional<int> parse_arguments(const std::vector<std::string>& args, Command& c) {
     if (args.empty()) return usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::fputs(usage_text, stdout);
         return finish_stdout() ? exit_ok : exit_bad_file;
     }
-    const std::string command = args[0];
-    if (command == "mesh") return mesh_command({args.begin() + 1, args.end()});
+    if (args[0] == "mesh") return mesh_command({args.begin() + 1, args.end()});
+    c.name = args[0];
+    const std::string& command = c.name;
     if (command != "dump" && command != "info" && command != "svg" && command != "dxf" &&
         command != "png") {
         return usage_error("unknown command '" + command + "'");
     }
-
-    std::optional<std::string> file, out;
-    dsn::SvgOptions svg;
-    int size = 512;
-    bool json = false;
+    const bool draws = command == "svg" || command == "dxf" || command == "png";
+    std::optional<std::string> file;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -356,27 +324,31 @@ static int run(int argc, char** argv) {
             return true;
         };
         std::string v;
-        bool takes_output = command == "svg" || command == "dxf" || command == "png";
-        if ((a == "-o" || a == "--output") && takes_output) {
+        if ((a == "-o" || a == "--output") && draws) {
             if (!value(v)) return usage_error("option " + a + " needs a file name");
-            out = v;
+            c.out = v;
+        } else if (a == "--units" && draws) {
+            std::optional<dsn::Units> units;
+            if (value(v)) units = dsn::units_named(v);
+            if (!units) return usage_error("option --units needs in, mm or cm");
+            c.units = *units;
         } else if (a == "--json" && command == "dump") {
-            json = true;
+            c.json = true;
         } else if (a == "--circles" && command == "svg") {
-            svg.circles = true;
+            c.svg.circles = true;
         } else if ((a == "--pitch-radius" || a == "--base-radius") && command == "svg") {
             double r;
             if (!value(v) || !parse_real(v, r)) {
                 return usage_error("option " + a + " needs a positive radius");
             }
-            (a == "--pitch-radius" ? svg.pitch_radius : svg.base_radius) = r;
-            svg.circles = true;
+            (a == "--pitch-radius" ? c.svg.pitch_radius : c.svg.base_radius) = r;
+            c.svg.circles = true;
         } else if (a == "--size" && command == "png") {
             double s;
             if (!value(v) || !parse_real(v, s) || s != std::floor(s) || s < 16 || s > 16384) {
                 return usage_error("option --size needs a whole number of pixels, 16 to 16384");
             }
-            size = static_cast<int>(s);
+            c.size = static_cast<int>(s);
         } else if (a == "--help" || a == "-h") {
             std::fputs(usage_text, stdout);
             return finish_stdout() ? exit_ok : exit_bad_file;
@@ -389,53 +361,114 @@ static int run(int argc, char** argv) {
         }
     }
     if (!file) return usage_error(command + " needs a design file");
+    c.file = *file;
+    c.svg.units = c.units;
+    return std::nullopt;
+}
 
+using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// A temporary file for a copy of an input that cannot be read twice (a pipe, a device), in
+// $TMPDIR or /tmp; it has no name, so it goes when it is closed.
+FileHandle make_spool(const std::string& path) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/dsn-input-XXXXXX";
+    int fd = ::mkstemp(name.data());
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+    if (!f) {
+        int error = errno;
+        if (fd >= 0) {
+            ::unlink(name.c_str());
+            ::close(fd);
+        }
+        throw std::system_error(error, std::generic_category(),
+                                "cannot make a temporary file to read " + path + " twice");
+    }
+    ::unlink(name.c_str());
+    return FileHandle(f, std::fclose);
+}
+
+// The output of svg, dxf and png: -o OUT, else FILE with the extension of the output.
+std::string output_name(const Command& c) {
+    return c.out.value_or(default_output(c.file, ("." + c.name).c_str()));
+}
+
+// Runs a command on its open input. Throws what reading the file throws.
+int run_command(const Command& c, std::FILE* in) {
+    if (c.name == "dump") return dump(in, c.file, c.json);
+    struct stat st;
+    const bool plain = ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    FileHandle spool(nullptr, std::fclose);
+    if (c.name != "info" && !plain) spool = make_spool(c.file);
+    dsn::StreamPasses passes(in, c.file, spool.get());
+    if (c.name == "info") {
+        dsn::Survey s = dsn::survey(passes);
+        return info(c.file, s);
+    }
+    dsn::Survey s = dsn::survey(passes, c.name == "dxf" ? dsn::dxf_arc_end : nullptr);
+    const std::string target = output_name(c);
+    if (c.name == "svg") {
+        return write_output_status(target, [&](std::FILE* f) {
+            dsn::TextOut out(f);
+            dsn::write_svg(passes, s, c.svg, out);
+            return out.flush() ? std::string() : std::string(std::strerror(errno ? errno : EIO));
+        });
+    }
+    if (c.name == "dxf") {
+        return write_output_status(target, [&](std::FILE* f) {
+            dsn::TextOut out(f);
+            dsn::write_dxf(passes, s, c.units, out);
+            return out.flush() ? std::string() : std::string(std::strerror(errno ? errno : EIO));
+        });
+    }
+#ifdef DSN_HAVE_PNG
+    return write_output_status(
+        target, [&](std::FILE* f) { return dsn::write_png(passes, s, c.size, c.units, f); });
+#else
+    return exit_bad_file;
+#endif
+}
+
+// Opens the input and runs the command, telling what went wrong with the file.
+int run(const Command& c) {
 #ifndef DSN_HAVE_PNG
-    (void)size;
-    if (command == "png") {
+    if (c.name == "png") {
         std::fprintf(stderr, "dsn: this dsn was built without PNG support (cairo)\n");
         return exit_bad_file;
     }
 #endif
-
-    std::string target;
-    if (command == "svg" || command == "dxf" || command == "png") {
-        target = out.value_or(default_output(*file, ("." + command).c_str()));
-        if (command == "png" && target == "-") return usage_error("png needs an output file");
-        if (output_is_input(target, *file)) return exit_bad_file;
+    if (c.name == "svg" || c.name == "dxf" || c.name == "png") {
+        const std::string target = output_name(c);
+        if (c.name == "png" && target == "-") return usage_error("png needs an output file");
+        if (output_is_input(target, c.file)) return exit_bad_file;
     }
-
-    dsn::Drawing d;
-    try {
-        d = dsn::read_file(*file);
-    } catch (const dsn::FormatError& e) {
-        std::fprintf(stderr, "dsn: %s: not a valid design file: %s\n", file->c_str(), e.what());
+    FileHandle in(std::fopen(c.file.c_str(), "rb"), std::fclose);
+    if (!in) {
+        std::fprintf(stderr, "dsn: cannot open %s: %s\n", c.file.c_str(), std::strerror(errno));
         return exit_bad_file;
+    }
+    try {
+        return run_command(c, in.get());
+    } catch (const dsn::FormatError& e) {
+        std::fprintf(stderr, "dsn: %s: not a valid design file: %s\n", c.file.c_str(), e.what());
+    } catch (const dsn::TooLarge& e) {
+        std::fprintf(stderr, "dsn: %s: %s\n", c.file.c_str(), e.what());
+
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "dsn: %s\n", e.what());
-        return exit_bad_file;
     }
-
-    if (command == "dump" && json) {
-        std::fputs(dsn::to_json_lines(d).c_str(), stdout);
-        return finish_stdout() ? exit_ok : exit_bad_file;
-    }
-    if (command == "dump") return dump(d);
-    if (command == "info") return info(*file, d);
-    dsn::Outline o = dsn::analyse_outline(d);
-    if (command == "svg") return write_output(target, dsn::to_svg(d, o, svg));
-    if (command == "dxf") return write_output(target, dsn::to_dxf(d, o));
-#ifdef DSN_HAVE_PNG
-    return write_png_output(target, d, o, size);
-#endif
-    return exit_ok;
+    return exit_bad_file;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // An interrupted conversion leaves no temporary file behind, and ends as the signal would.
     base::install_signal_cleanup();
     try {
-        return run(argc, argv);
+        Command c;
+        if (std::optional<int> status = parse_arguments({argv + 1, argv + argc}, c)) return *status;
+        return run(c);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "dsn: out of memory\n");
         return exit_bad_file;

@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "dsn/mesh.hpp"
 #include "dsn/reader.hpp"
+#include "output.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/mesh_png.hpp"
 #endif
@@ -43,38 +41,6 @@ bool positive_number(const std::string& text, double& value) {
     errno = 0;
     value = std::strtod(text.c_str(), &end);
     return end && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
-}
-
-// Written under a temporary name beside the target and renamed when complete; a device or pipe
-// is written into directly.
-bool in_place(const std::string& out) {
-    struct stat st;
-    return ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-bool finish(const std::string& out, const std::string& temporary, bool direct) {
-    if (!direct && std::rename(temporary.c_str(), out.c_str()) != 0) {
-        int error = errno;
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
-        return false;
-    }
-    return true;
-}
-
-bool write_text_file(const std::string& out, const std::string& text) {
-    const bool direct = in_place(out);
-    const std::string temporary = direct ? out : out + ".part";
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        int error = errno;
-        if (!direct) std::remove(temporary.c_str());
-        std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
-        return false;
-    }
-    return finish(out, temporary, direct);
 }
 
 std::optional<dsn::Drawing> load(const std::string& path) {
@@ -142,6 +108,13 @@ int mesh_command(const std::vector<std::string>& args) {
     }
 #endif
 
+    for (const std::optional<std::string>* out : {&svg, &png}) {
+        if (*out && (dsn_tool::output_is_input(**out, files[0]) ||
+                     dsn_tool::output_is_input(**out, files[1]))) {
+            return exit_bad_file;
+        }
+    }
+
     std::optional<dsn::Drawing> pinion = load(files[0]);
     if (!pinion) return exit_bad_file;
     std::optional<dsn::Drawing> gear = files[1] == files[0] ? pinion : load(files[1]);
@@ -167,24 +140,22 @@ int mesh_command(const std::vector<std::string>& args) {
     }
     if (svg || png) {
         dsn::MeshScene scene = dsn::mesh_scene(*pinion, *gear, report, report.worst_step);
-        if (svg && !write_text_file(*svg, dsn::mesh_svg(scene))) return exit_bad_file;
+        if (svg && !dsn_tool::write_output(*svg, [&](std::FILE* f) {
+                const std::string text = dsn::mesh_svg(scene);
+                errno = 0;
+                return std::fwrite(text.data(), 1, text.size(), f) == text.size()
+                           ? std::string()
+                           : std::string(std::strerror(errno ? errno : EIO));
+            })) {
+            return exit_bad_file;
+        }
 #ifdef DSN_HAVE_PNG
-        if (png) {
-            const bool direct = in_place(*png);
-            const std::string temporary = direct ? *png : *png + ".part";
-            std::string problem = dsn::write_mesh_png(scene, temporary, 960);
-            if (!problem.empty()) {
-                if (!direct) std::remove(temporary.c_str());
-                std::fprintf(stderr, "dsn: %s\n", problem.c_str());
-                return exit_bad_file;
-            }
-            if (!finish(*png, temporary, direct)) return exit_bad_file;
+        if (png && !dsn_tool::write_output(
+                       *png, [&](std::FILE* f) { return dsn::write_mesh_png(scene, f, 960); })) {
+            return exit_bad_file;
         }
 #endif
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "dsn: cannot write to standard output\n");
-        return exit_bad_file;
-    }
+    if (!dsn_tool::finish_stdout()) return exit_bad_file;
     return report.meshes() ? exit_meshes : exit_interference;
 }

@@ -3,6 +3,7 @@
 // points of a spline segment, the plane form of an arc in z = 0, and distances from the origin.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -17,10 +18,10 @@ inline double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y
 inline Point cross(const Point& a, const Point& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double length(const Point& a);
+inline double length(const Point& a) { return std::sqrt(dot(a, a)); }
 // The unit vector along a; a zero vector stays zero.
 Point normalized(const Point& a);
-double distance(const Point& a, const Point& b);
+inline double distance(const Point& a, const Point& b) { return length(a - b); }
 
 // True for the records that are pieces of the outline: lines, arcs and splines.
 bool is_curve(const Record& r);
@@ -73,6 +74,52 @@ struct RadiusRange {
     double smallest = 0, largest = 0;
 };
 RadiusRange radius_range(const Record& r);
+
+// The distance from the origin along a curve from its start to its end, reduced to what a count
+// of teeth needs: the smallest and largest distance, and the distances where the curve turns
+// from moving outwards to moving inwards or back (in the order of travel, its ends left out).
+// `turns` is cleared and refilled.
+RadiusRange radius_profile(const Record& r, std::vector<double>& turns);
+
+// How far a curve reaches from its start point: 0 for a point-like record (an arc of radius 0,
+// a line of length 0). For a spline, the farthest of its Bezier control points, which bounds
+// the curve.
+double reach(const Record& r);
+
+// The bounding box of a curve in the plane (its projection on z = 0), exact: lines by their
+// ends, arcs by their ends and the points of their circle farthest along x and y within the
+// sweep, spline segments by their ends and the turning points of x and y.
+struct Box {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    void add(const Point& p);
+    void add(const Box& b);
+    bool empty() const { return !(x0 <= x1); }
+    bool contains(const Box& b) const {
+        return b.x0 >= x0 && b.x1 <= x1 && b.y0 >= y0 && b.y1 <= y1;
+    }
+};
+Box curve_box(const Record& r);
+
+// Everything a first reading takes from one curve record, found together so that each curve's
+// frame, sines and Bezier points are worked out once.
+struct CurveFacts {
+    CurveEnds ends;
+    RadiusRange radii;
+    std::vector<double> turns;   // as radius_profile gives them
+    double reach = 0;            // as reach() gives it
+    Box box;                     // as curve_box() gives it, or empty when it lies inside `known`
+    bool derived_finite = true;  // as derived_points_finite() says
+    // For a spline: the largest component of a node's radius vector along its unit tangent (see
+    // involute_base_radius).
+    std::optional<double> base_radius;
+};
+// Fills `f` for a line, arc or spline; false for other records. With `known`, the box is only
+// worked out where the curve may reach outside it.
+bool curve_facts(const Record& r, CurveFacts& f, const Box* known = nullptr);
+
+// Whether every number a writer derives from a curve is finite: the Bezier control points of a
+// spline (a large tangent times a large h can overflow) and the points an arc reaches.
+bool derived_points_finite(const Record& r);
 
 // Whether every number a record holds is finite. The reader already refuses a file that holds
 // anything else; checks of what a writer made use this as their own, independent test.

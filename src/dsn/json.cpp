@@ -74,20 +74,24 @@ std::string json_fields(const Record& r) {
 
 }  // namespace
 
+std::string json_header_line(const Header& h) {
+    return "{\"kind\": \"header\", \"version\": " + std::to_string(h.version) +
+           ", \"length\": " + std::to_string(h.length) +
+           ", \"producer\": " + json_text(h.producer) +
+           ", \"producer_version\": " + json_text(h.producer_version) +
+           ", \"text1\": " + json_text(h.text1) + ", \"text2\": " + json_text(h.text2) + "}\n";
+}
+
+std::string json_record_line(const Record& r) {
+    return "{\"kind\": \"" + std::string(kind_of(r)) + "\", \"type\": " + std::to_string(r.type) +
+           ", \"flags\": " + std::to_string(r.flags) + ", \"layer\": " + std::to_string(r.layer) +
+           ", \"color\": " + std::to_string(r.color) + ", \"extra\": " + std::to_string(r.extra) +
+           json_fields(r) + "}\n";
+}
+
 std::string to_json_lines(const Drawing& d) {
-    const Header& h = d.header;
-    std::string out =
-        "{\"kind\": \"header\", \"version\": " + std::to_string(h.version) +
-        ", \"length\": " + std::to_string(h.length) + ", \"producer\": " + json_text(h.producer) +
-        ", \"producer_version\": " + json_text(h.producer_version) +
-        ", \"text1\": " + json_text(h.text1) + ", \"text2\": " + json_text(h.text2) + "}\n";
-    for (const Record& r : d.records) {
-        out +=
-            "{\"kind\": \"" + std::string(kind_of(r)) + "\", \"type\": " + std::to_string(r.type) +
-            ", \"flags\": " + std::to_string(r.flags) + ", \"layer\": " + std::to_string(r.layer) +
-            ", \"color\": " + std::to_string(r.color) + ", \"extra\": " + std::to_string(r.extra) +
-            json_fields(r) + "}\n";
-    }
+    std::string out = json_header_line(d.header);
+    for (const Record& r : d.records) out += json_record_line(r);
     return out;
 }
 

@@ -152,7 +152,7 @@ Shape prepare_shape(const Drawing& d) {
     for (const Chain& chain : o.chains) {
         if (!chain.closed) continue;
         std::vector<Sample> ring;
-        for (const ChainPiece& cp : chain.pieces) {
+        for (const ChainPiece& cp : o.pieces_of(chain)) {
             const Record& r = d.records[cp.record];
             Piece piece;
             if (const Line* l = std::get_if<Line>(&r.body)) {

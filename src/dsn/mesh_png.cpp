@@ -4,12 +4,33 @@
 
 #include <cairo.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace dsn {
 
-std::string write_mesh_png(const MeshScene& scene, const std::string& path, int width) {
+namespace {
+
+// Passes cairo's PNG bytes on to the stream, keeping the first write error.
+struct PngSink {
+    std::FILE* out;
+    int error = 0;
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* sink = static_cast<PngSink*>(closure);
+        errno = 0;
+        if (sink->error == 0 && std::fwrite(data, 1, length, sink->out) != length) {
+            sink->error = errno != 0 ? errno : EIO;
+        }
+        return sink->error != 0 ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+    }
+};
+
+}  // namespace
+
+std::string write_mesh_png(const MeshScene& scene, std::FILE* out, int width) {
     if (width < 64 || width > 16384) return "picture width must be 64 to 16384 pixels";
     const double view_w = scene.view_y1 - scene.view_y0;
     const double view_h = scene.view_x1 - scene.view_x0;
@@ -80,9 +101,11 @@ std::string write_mesh_png(const MeshScene& scene, const std::string& path, int 
         cairo_show_text(cr, scene.lines[i].c_str());
     }
     cairo_surface_flush(surface.get());
-    if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
-        return "cannot write " + path;
-    }
+    PngSink sink{out};
+    const cairo_status_t status =
+        cairo_surface_write_to_png_stream(surface.get(), PngSink::write, &sink);
+    if (sink.error != 0) return std::strerror(sink.error);
+    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
     return {};
 }
 

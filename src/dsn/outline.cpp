@@ -1,46 +1,55 @@
-// Joining curve records into an outline. End points are matched through a hash of grid cells at
-// least as wide as the join tolerance, so each end is compared only with the ends in its own and
-// the eight neighbouring cells; frame and units are those of the file, the gear centre at the
-// origin.
+// Joining curve records into an outline. Each record leaves its two ends, the directions there,
+// its reach and the radii where it turns; when the file is read, the ends are sorted by grid
+// cells at least as wide as the join tolerance, so each end is compared only with the ends in
+// its own and the neighbouring cells. Frame and units are those of the file, the gear centre at
+// the origin. End e is end (e % 2) of curve e / 2: 0 its start, 1 its end.
 #include "dsn/outline.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <limits>
 #include <numeric>
-#include <unordered_map>
 
 namespace dsn {
 
 namespace {
+
+using Index = std::uint32_t;
+constexpr Index npos = Outline::npos;
 
 // Pairing loose ends nearest first compares every pair; beyond this many loose ends the drawing
 // is not an outline at all and they are listed unpaired.
 constexpr std::size_t max_paired_ends = 2000;
 
 struct UnionFind {
-    std::vector<std::size_t> parent;
+    std::vector<Index> parent;
     explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
-    std::size_t find(std::size_t i) {
+    Index find(Index i) {
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     }
-    void join(std::size_t a, std::size_t b) { parent[find(a)] = find(b); }
+    void join(Index a, Index b) { parent[find(a)] = find(b); }
 };
 
-struct CellKey {
-    std::int64_t x, y;
-    bool operator==(const CellKey&) const = default;
-};
-struct CellHash {
-    std::size_t operator()(const CellKey& k) const {
-        return std::hash<std::int64_t>()(k.x) * 1000003u ^ std::hash<std::int64_t>()(k.y);
-    }
-};
+Point end_point(const Outline& o, Index e) {
+    const CurveInfo& c = o.curves[e / 2];
+    return e % 2 ? c.end : c.start;
+}
+
+EndRef end_ref(const Outline& o, Index e) { return EndRef{o.curves[e / 2].record, e % 2 == 1}; }
 
 // The direction in which a curve leaves a junction through the given end.
-Point leaving_direction(const CurveEnds& e, bool at_end) {
-    return at_end ? -1.0 * e.end_direction : e.start_direction;
+Point leaving_direction(const CurveInfo& c, bool at_end) {
+    return at_end ? -1.0 * c.end_direction.point() : c.start_direction.point();
+}
+
+// A reach in single precision, never below the true one and never 0 unless it is: so that a
+// curve of no extent, and only such a curve, compares at or below any tolerance.
+float rounded_up(double v) {
+    if (!(v <= std::numeric_limits<float>::max())) return INFINITY;
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
+    return f;
 }
 
 double turn_between(const Point& leave_a, const Point& leave_b) {
@@ -50,68 +59,415 @@ double turn_between(const Point& leave_a, const Point& leave_b) {
     return std::atan2(length(cross(arrive, leave_b)), dot(arrive, leave_b));
 }
 
-// Upward crossings of the middle radius band along a run of points; with hysteresis so that
-// wobbles near the band do not count twice.
-int count_rises(const std::vector<Point>& points, double low, double high, bool cyclic) {
-    if (points.empty()) return 0;
-    std::size_t n = points.size();
-    std::size_t start = 0;
-    if (cyclic) {
-        // Start below the band, so a tooth that straddles the start is counted once.
-        while (start < n && length(points[start]) >= low) ++start;
-        if (start == n) return 0;
+// Places where ends meet, as compact lists: place p holds the ends list[start[p]..start[p+1]).
+struct Places {
+    std::vector<Index> start, list;
+};
+
+// A view of places held elsewhere.
+struct PlaceView {
+    const std::vector<Index>& start;
+    const std::vector<Index>& list;
+    std::size_t size() const { return start.size() - 1; }
+    std::size_t count(std::size_t p) const { return start[p + 1] - start[p]; }
+};
+
+// Groups the ends by the place each belongs to (place_of[e], npos for none), keeping the order
+// of the ends within each place.
+Places group_ends(const std::vector<Index>& place_of, std::size_t place_count) {
+    Places p;
+    p.start.assign(place_count + 1, 0);
+    for (Index q : place_of) {
+        if (q != npos) ++p.start[q + 1];
     }
-    bool up = length(points[start]) > high;
-    int rises = up ? 1 : 0;
-    for (std::size_t i = 1; i < n + (cyclic ? 1 : 0); ++i) {
-        double r = length(points[(start + i) % n]);
+    std::partial_sum(p.start.begin(), p.start.end(), p.start.begin());
+    p.list.resize(p.start.back());
+    // Filled from the back, each place's entry of `start` moves from its end to its beginning;
+    // so it ends up at start[q + 1] and is then shifted into place.
+    for (std::size_t e = place_of.size(); e-- > 0;) {
+        if (place_of[e] != npos) p.list[--p.start[place_of[e] + 1]] = static_cast<Index>(e);
+    }
+    p.start.erase(p.start.begin());
+    p.start.push_back(static_cast<Index>(p.list.size()));
+    return p;
+}
+
+// Walks the curves into chains through the places: open chains from a free end first, then
+// from the branch points, then the loops that are left. A chain is closed when it returns to
+// where it began and every place on it joins exactly two ends. Pieces are written as end
+// numbers: the end through which the piece is entered (its start for a piece run forwards).
+void walk_chains(const PlaceView& places, const std::vector<Index>& place_of, std::size_t curves,
+                 std::vector<Chain>& chains, std::vector<Index>& pieces) {
+    std::vector<bool> walked(curves, false);
+    std::vector<Index> cursor(places.start.begin(), places.start.end() - 1);
+    auto walk = [&](std::size_t place, bool open) {
+        Chain chain;
+        chain.first = pieces.size();
+        std::size_t at = place;
+        bool simple = places.count(place) == 2;
+        while (true) {
+            // Ends before a place's cursor have all been walked: each end is passed over once.
+            Index& c = cursor[at];
+            while (c < places.start[at + 1] && walked[places.list[c] / 2]) ++c;
+            if (c == places.start[at + 1]) break;
+            Index e = places.list[c];
+            walked[e / 2] = true;
+            pieces.push_back(e);
+            at = place_of[e ^ 1];
+            simple = simple && places.count(at) == 2;
+        }
+        chain.count = pieces.size() - chain.first;
+        chain.closed = !open && at == place && simple;
+        if (chain.count > 0) chains.push_back(chain);
+    };
+    for (std::size_t p = 0; p < places.size(); ++p) {
+        if (places.count(p) == 1) walk(p, true);
+    }
+    for (std::size_t p = 0; p < places.size(); ++p) {
+        if (places.count(p) > 2) walk(p, true);
+    }
+    for (std::size_t p = 0; p < places.size(); ++p) walk(p, false);
+}
+
+// Records whose ends meet and that have no extent of their own (a fillet of radius 0, a line
+// of length 0) are no piece of the outline: the pieces either side meet directly.
+std::vector<bool> leave_out_points(Outline& o) {
+    std::vector<bool> in_chains(o.curves.size(), true);
+    for (std::size_t c = 0; c < o.curves.size(); ++c) {
+        if (o.curves[c].reach <= o.join_tolerance) {
+            in_chains[c] = false;
+            o.degenerate.push_back(o.curves[c].record);
+        }
+    }
+    return in_chains;
+}
+
+// Sorts 64-bit keys by their value, 16 bits at a time from the lowest: four passes over the
+// keys, each skipped where all keys have the same digit.
+void radix_sort(std::vector<std::uint64_t>& keys) {
+    std::vector<std::uint64_t> other(keys.size());
+    std::vector<std::size_t> count(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (std::uint64_t k : keys) ++count[(k >> shift) & 0xFFFF];
+        if (!keys.empty() && count[(keys[0] >> shift) & 0xFFFF] == keys.size()) continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            std::size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (std::uint64_t k : keys) other[count[(k >> shift) & 0xFFFF]++] = k;
+        keys.swap(other);
+    }
+}
+
+// Joins every pair of ends within the join tolerance. The ends are sorted by their grid cell;
+// within a cell by their coordinates, so that an end at the very point of the one before it
+// joins it and stands for it from then on (many ends at one point cost no more than one), and
+// so that a sweep along x ends early. Each cell is compared with itself and with the four
+// neighbours that follow it in the sorted order; the other four see it from their side.
+UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double extent) {
+    const double tolerance = o.join_tolerance;
+    // Cells at least as wide as the tolerance and no finer than 2^-19 of the extent, so that a
+    // cell's column and row take 20 bits each and an end's number the 23 bits below them (there
+    // are at most 2 max_curves ends). A cell number beyond 20 bits is clamped: that only merges
+    // cells at the very edge of the extent.
+    static_assert(2 * max_curves <= (std::size_t(1) << 23));
+    constexpr int end_bits = 23, row_bits = 20;
+    constexpr std::uint64_t end_mask = (std::uint64_t(1) << end_bits) - 1;
+    const double cell = std::max({tolerance, extent * std::ldexp(1.0, -19), 1e-300});
+    auto cell_number = [cell](double v) {
+        double k = std::clamp(std::floor(v / cell), -524288.0, 524287.0);
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 524288);
+    };
+    std::vector<std::uint64_t> keyed;
+    for (std::size_t c = 0; c < o.curves.size(); ++c) {
+        if (!in_chains[c]) continue;
+        for (Index e : {Index(2 * c), Index(2 * c + 1)}) {
+            Point p = end_point(o, e);
+            keyed.push_back(cell_number(p.x) << (end_bits + row_bits) |
+                            cell_number(p.y) << end_bits | e);
+        }
+    }
+    radix_sort(keyed);
+    auto cell_of = [&](std::size_t i) { return keyed[i] >> end_bits; };
+    auto point_of = [&](std::size_t i) { return end_point(o, Index(keyed[i] & end_mask)); };
+    auto end_of = [&](std::size_t i) { return Index(keyed[i] & end_mask); };
+
+    UnionFind groups(2 * o.curves.size());
+    std::vector<bool> stands(keyed.size(), true);
+    auto before = [&](std::uint64_t a, std::uint64_t b) {
+        Point p = end_point(o, Index(a & end_mask));
+        Point q = end_point(o, Index(b & end_mask));
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y < q.y;
+        return p.z < q.z;
+    };
+    auto compare = [&](std::size_t a, std::size_t b) {
+        if (distance(point_of(a), point_of(b)) <= tolerance) groups.join(end_of(a), end_of(b));
+    };
+    // The run of a cell at or after `from`; the cells asked for through one cursor only grow.
+    auto run_of = [&](std::uint64_t wanted, std::size_t& from) {
+        while (from < keyed.size() && cell_of(from) < wanted) ++from;
+        std::size_t to = from;
+        while (to < keyed.size() && cell_of(to) == wanted) ++to;
+        return std::pair{from, to};
+    };
+    constexpr std::uint64_t row = 1, column = std::uint64_t(1) << row_bits;
+    std::size_t behind[4] = {0, 0, 0, 0};  // cursors for the four cells before each cell
+    for (std::size_t i = 0; i < keyed.size();) {
+        const std::uint64_t here = cell_of(i);
+        std::size_t j = i + 1;
+        while (j < keyed.size() && cell_of(j) == here) ++j;
+        if (j - i == 2) {
+            // The common case, the two ends of a junction.
+            if (before(keyed[i + 1], keyed[i])) std::swap(keyed[i], keyed[i + 1]);
+        } else if (j - i > 2) {
+            std::sort(keyed.begin() + std::ptrdiff_t(i), keyed.begin() + std::ptrdiff_t(j), before);
+        }
+        for (std::size_t k = i + 1; k < j; ++k) {
+            Point p = point_of(k), q = point_of(k - 1);
+            if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                groups.join(end_of(k), end_of(k - 1));
+                stands[k] = false;
+            }
+        }
+        for (std::size_t a = i; a < j; ++a) {
+            if (!stands[a]) continue;
+            const double x = point_of(a).x;
+            for (std::size_t b = a + 1; b < j && point_of(b).x - x <= tolerance; ++b) {
+                if (stands[b]) compare(a, b);
+            }
+        }
+        // The neighbours that come before this cell in the sorted order, already sorted and
+        // with their duplicates marked: the cell below, and the three of the column before.
+        const bool has_row_below = (here & (column - 1)) > 0, has_column_before = here >= column;
+        std::pair<std::size_t, std::size_t> runs[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+        if (has_column_before && has_row_below) runs[0] = run_of(here - column - row, behind[0]);
+        if (has_column_before) runs[1] = run_of(here - column, behind[1]);
+        if (has_column_before) runs[2] = run_of(here - column + row, behind[2]);
+        if (has_row_below) runs[3] = run_of(here - row, behind[3]);
+        for (auto [from, to] : runs) {
+            for (std::size_t b = from; b < to; ++b) {
+                if (!stands[b]) continue;
+                for (std::size_t a = i; a < j; ++a) {
+                    if (stands[a]) compare(a, b);
+                }
+            }
+        }
+        i = j;
+    }
+    return groups;
+}
+
+// Numbers the junctions in the order their first end appears, and lists their ends.
+void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind& groups) {
+    const std::size_t ends = 2 * o.curves.size();
+    o.end_junction.assign(ends, npos);
+    for (Index e = 0; e < ends; ++e) {
+        if (in_chains[e / 2]) o.end_junction[e] = groups.find(e);
+    }
+    // The groups are found: their array now maps a group to its junction.
+    std::vector<Index>& junction_of_root = groups.parent;
+    std::fill(junction_of_root.begin(), junction_of_root.end(), npos);
+    Index count = 0;
+    for (Index& j : o.end_junction) {
+        if (j == npos) continue;
+        if (junction_of_root[j] == npos) junction_of_root[j] = count++;
+        j = junction_of_root[j];
+    }
+    Places p = group_ends(o.end_junction, count);
+    o.junction_start = std::move(p.start);
+    o.junction_list = std::move(p.list);
+    o.junction_shared.assign(count, npos);
+    for (Index j = 0; j < count; ++j) {
+        o.junction_shared[j] = o.junction_list[o.junction_start[j]];
+        for (Index k = o.junction_start[j]; k < o.junction_start[j + 1]; ++k) {
+            if (o.curves[o.junction_list[k] / 2].type == arc_record) {
+                o.junction_shared[j] = o.junction_list[k];
+                break;
+            }
+        }
+    }
+}
+
+// Loose ends, branch points and the corners of the junctions of two ends.
+std::vector<Index> classify_junctions(Outline& o) {
+    std::vector<Index> loose;
+    for (Index j = 0; j < o.junction_count(); ++j) {
+        const Index first = o.junction_start[j];
+        const std::size_t n = o.junction_start[j + 1] - first;
+        if (n == 1) loose.push_back(j);
+        if (n > 2) o.branches.push_back(j);
+        if (n == 2) {
+            const Index a = o.junction_list[first], b = o.junction_list[first + 1];
+            double turn = turn_between(leaving_direction(o.curves[a / 2], a % 2),
+                                       leaving_direction(o.curves[b / 2], b % 2));
+            if (!(turn <= corner_tolerance)) {
+                o.corners.push_back(
+                    Corner{end_ref(o, a), end_ref(o, b), o.junction_point(j), turn});
+            }
+        }
+    }
+    return loose;
+}
+
+// Pairs the loose ends nearest first; each pair is one gap in the outline.
+void pair_gaps(Outline& o, const std::vector<Index>& loose) {
+    auto first_end = [&](Index j) { return o.junction_list[o.junction_start[j]]; };
+    if (loose.size() > max_paired_ends) {
+        for (Index j : loose) o.loose_ends.push_back(end_ref(o, first_end(j)));
+        return;
+    }
+    struct Candidate {
+        double distance;
+        std::size_t a, b;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+        for (std::size_t k = i + 1; k < loose.size(); ++k) {
+            candidates.push_back(
+                {distance(o.junction_point(loose[i]), o.junction_point(loose[k])), i, k});
+        }
+    }
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const Candidate& x, const Candidate& y) { return x.distance < y.distance; });
+    std::vector<bool> used(loose.size(), false);
+    for (const Candidate& c : candidates) {
+        if (used[c.a] || used[c.b]) continue;
+        used[c.a] = used[c.b] = true;
+        o.gaps.push_back(Gap{end_ref(o, first_end(loose[c.a])), end_ref(o, first_end(loose[c.b])),
+                             o.junction_point(loose[c.a]), o.junction_point(loose[c.b]),
+                             c.distance});
+    }
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+        if (!used[i]) o.loose_ends.push_back(end_ref(o, first_end(loose[i])));
+    }
+    std::stable_sort(o.gaps.begin(), o.gaps.end(), [](const Gap& x, const Gap& y) {
+        return std::min(x.a.record, x.b.record) < std::min(y.a.record, y.b.record);
+    });
+}
+
+// Counts the upward crossings of the middle radius band along one chain, with hysteresis so
+// that wobbles near the band do not count twice. `radii(f)` calls f with each radius along the
+// chain in order. A closed chain is counted from its first point below the band, round to it,
+// so that a tooth that straddles the start is counted once.
+template <class Radii>
+int count_rises(const Radii& radii, double low, double high, bool cyclic) {
+    bool up = false;
+    int rises = 0;
+    auto step = [&](double r) {
         if (!up && r > high) {
             up = true;
             ++rises;
         } else if (up && r < low) {
             up = false;
         }
+    };
+    if (!cyclic) {
+        bool first = true;
+        radii([&](double r) {
+            if (first) {
+                up = r > high;
+                rises = up ? 1 : 0;
+                first = false;
+            } else {
+                step(r);
+            }
+            return true;
+        });
+        return rises;
     }
+    std::size_t start = 0, position = 0;
+    bool found = false;
+    radii([&](double r) {
+        if (r < low) {
+            start = position;
+            found = true;
+            return false;
+        }
+        ++position;
+        return true;
+    });
+    if (!found) return 0;
+    position = 0;
+    radii([&](double r) {
+        if (position++ > start) step(r);
+        return true;
+    });
+    position = 0;
+    radii([&](double r) {
+        if (position > start) return false;
+        ++position;
+        step(r);
+        return true;
+    });
     return rises;
 }
 
-// Walks the records into chains through the given meeting places (each with the record ends
-// that meet there): open chains from a free end first, then from the branch points, then the
-// loops that are left. A chain is closed when it returns to where it began and every place on
-// it joins exactly two ends.
-std::vector<Chain> walk_chains(const std::vector<std::vector<EndRef>>& place_ends,
-                               const std::vector<std::size_t>& start_place,
-                               const std::vector<std::size_t>& end_place) {
-    std::vector<Chain> chains;
-    std::vector<bool> walked(start_place.size(), false);
-    std::vector<std::size_t> cursor(place_ends.size(), 0);
-    auto walk = [&](std::size_t place, bool open) {
-        Chain chain;
-        std::size_t at = place;
-        bool simple = place_ends[place].size() == 2;
-        while (true) {
-            // Ends before a place's cursor have all been walked: each end is passed over once.
-            const std::vector<EndRef>& ends = place_ends[at];
-            while (cursor[at] < ends.size() && walked[ends[cursor[at]].record]) ++cursor[at];
-            if (cursor[at] == ends.size()) break;
-            const EndRef* next = &ends[cursor[at]];
-            walked[next->record] = true;
-            // Leaving through its end means running the record backwards.
-            chain.pieces.push_back(ChainPiece{next->record, next->at_end});
-            at = next->at_end ? start_place[next->record] : end_place[next->record];
-            simple = simple && place_ends[at].size() == 2;
+// Teeth: each rise of the outline from the root band to the tip band is one tooth. Counted
+// along the chains with every gap bridged, so that a gap does not split a tooth in two. The
+// radii along a piece are those of its ends and of the places where it turns (`turns`, by
+// curve number).
+int count_teeth(const Outline& o, const std::vector<Index>& pieces,
+                const std::vector<std::pair<Index, double>>& turns_) {
+    int teeth = 0;
+    double span = o.largest_radius - o.smallest_radius;
+    if (span > 1e-6 * o.largest_radius) {
+        std::vector<Chain> bridged_chains;
+        std::vector<Index> bridged_pieces;
+        const std::vector<Chain>* chains = &o.chains;
+        const std::vector<Index>* chain_pieces = &pieces;
+        if (!o.gaps.empty()) {
+            UnionFind bridged(o.junction_count());
+            for (const Gap& g : o.gaps) {
+                bridged.join(static_cast<Index>(*o.junction_of(g.a.record, g.a.at_end)),
+                             static_cast<Index>(*o.junction_of(g.b.record, g.b.at_end)));
+            }
+            std::vector<Index> place_of = o.end_junction;
+            for (Index& p : place_of) p = p == npos ? p : bridged.find(p);
+            Places places = group_ends(place_of, o.junction_count());
+            walk_chains(PlaceView{places.start, places.list}, place_of, o.curves.size(),
+                        bridged_chains, bridged_pieces);
+            chains = &bridged_chains;
+            chain_pieces = &bridged_pieces;
         }
-        chain.closed = !open && at == place && simple;
-        if (!chain.pieces.empty()) chains.push_back(std::move(chain));
-    };
-    for (std::size_t j = 0; j < place_ends.size(); ++j) {
-        if (place_ends[j].size() == 1) walk(j, true);
+        const double low = o.smallest_radius + 0.25 * span;
+        const double high = o.smallest_radius + 0.75 * span;
+        for (const Chain& chain : *chains) {
+            auto radii = [&](auto&& f) {
+                for (std::size_t k = chain.first; k < chain.first + chain.count; ++k) {
+                    const Index e = (*chain_pieces)[k];
+                    const Index c = e / 2;
+                    const bool reversed = e % 2 == 1;
+                    const CurveInfo& info = o.curves[c];
+                    auto first = turns_.end(), last = turns_.end();
+                    if (info.turns) {
+                        first = std::lower_bound(
+                            turns_.begin(), turns_.end(), c,
+                            [](const std::pair<Index, double>& t, Index v) { return t.first < v; });
+                        last = first;
+                        while (last != turns_.end() && last->first == c) ++last;
+                    }
+                    if (!f(length(reversed ? info.end : info.start))) return;
+                    if (reversed) {
+                        for (auto t = last; t != first;) {
+                            if (!f((--t)->second)) return;
+                        }
+                    } else {
+                        for (auto t = first; t != last; ++t) {
+                            if (!f(t->second)) return;
+                        }
+                    }
+                    if (!f(length(reversed ? info.start : info.end))) return;
+                }
+            };
+            teeth += count_rises(radii, low, high, chain.closed);
+        }
     }
-    for (std::size_t j = 0; j < place_ends.size(); ++j) {
-        if (place_ends[j].size() > 2) walk(j, true);
-    }
-    for (std::size_t j = 0; j < place_ends.size(); ++j) walk(j, false);
-    return chains;
+    return teeth;
 }
 
 }  // namespace
@@ -121,187 +477,116 @@ bool Outline::closed() const {
            branches.empty();
 }
 
-std::optional<std::size_t> Outline::junction_of(std::size_t record, bool at_end) const {
-    const std::vector<std::size_t>& side = at_end ? end_junction : start_junction;
-    if (record >= side.size() || side[record] == npos) return std::nullopt;
-    return side[record];
+std::optional<std::size_t> Outline::curve_of(std::size_t record) const {
+    std::size_t lo = 0, hi = curves.size();
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (curves[mid].record < record) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo < curves.size() && curves[lo].record == record) return lo;
+    return std::nullopt;
 }
 
-Outline analyse_outline(const Drawing& d) {
-    Outline o;
-    const std::size_t record_count = d.records.size();
-    o.start_junction.assign(record_count, Outline::npos);
-    o.end_junction.assign(record_count, Outline::npos);
+std::optional<std::size_t> Outline::junction_of(std::size_t record, bool at_end) const {
+    std::optional<std::size_t> c = curve_of(record);
+    if (!c || end_junction.empty()) return std::nullopt;
+    Index j = end_junction[2 * *c + (at_end ? 1 : 0)];
+    if (j == npos) return std::nullopt;
+    return j;
+}
 
-    std::vector<std::optional<CurveEnds>> ends(record_count);
-    double extent = 0;
-    o.smallest_radius = INFINITY;
-    for (std::size_t i = 0; i < record_count; ++i) {
-        ends[i] = curve_ends(d.records[i]);
-        if (!ends[i]) continue;
-        ++o.curve_count;
-        RadiusRange range = radius_range(d.records[i]);
-        o.smallest_radius = std::min(o.smallest_radius, range.smallest);
-        o.largest_radius = std::max(o.largest_radius, range.largest);
-        for (const Point& p : {ends[i]->start, ends[i]->end}) {
-            extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-        }
+Point Outline::junction_point(std::size_t junction) const {
+    return end_point(*this, junction_list[junction_start[junction]]);
+}
+
+std::vector<EndRef> Outline::junction_ends(std::size_t junction) const {
+    std::vector<EndRef> ends;
+    for (Index k = junction_start[junction]; k < junction_start[junction + 1]; ++k) {
+        ends.push_back(end_ref(*this, junction_list[k]));
     }
-    if (o.curve_count == 0) {
-        o.smallest_radius = 0;
-        return o;
+    return ends;
+}
+
+Point Outline::shared_end(std::size_t c, bool at_end) const {
+    const Index e = static_cast<Index>(2 * c + (at_end ? 1 : 0));
+    if (curves[c].type == arc_record || end_junction.empty() || end_junction[e] == npos) {
+        return end_point(*this, e);
     }
-    o.join_tolerance = 1e-9 * std::max(o.largest_radius, extent);
+    return end_point(*this, junction_shared[end_junction[e]]);
+}
 
-    // Records whose ends meet and that have no extent of their own (a fillet of radius 0, a
-    // line of length 0) are no piece of the outline: the pieces either side meet directly.
-    std::vector<bool> in_chains(record_count, false);
-    for (std::size_t i = 0; i < record_count; ++i) {
-        if (!ends[i]) continue;
-        bool ends_meet = distance(ends[i]->start, ends[i]->end) <= o.join_tolerance;
-        if (ends_meet) {
-            double reach = 0;
-            for (const Point& p : sample_curve(d.records[i], std::max(o.join_tolerance, 1e-300))) {
-                reach = std::max(reach, distance(p, ends[i]->start));
-            }
-            if (reach <= o.join_tolerance) {
-                o.degenerate.push_back(i);
-                continue;
-            }
-        }
-        in_chains[i] = true;
+void OutlineBuilder::add(std::size_t index, const Record& r) {
+    if (curve_facts(r, facts_)) add(index, r, facts_);
+}
+
+void OutlineBuilder::add(std::size_t index, const Record& r, const CurveFacts& facts) {
+    if (o_.curves.size() >= max_curves || index >= npos) {
+        throw FormatError(r.offset, "more than " + std::to_string(max_curves) +
+                                        " curve records, too many to join into an outline");
     }
-
-    // End points: 2 i is the start of record i, 2 i + 1 its end.
-    auto end_point = [&](std::size_t e) { return e % 2 ? ends[e / 2]->end : ends[e / 2]->start; };
-    UnionFind groups(2 * record_count);
-    // Cells at least as wide as the tolerance; never so fine that a cell index overflows.
-    double cell = std::max({o.join_tolerance, extent * std::ldexp(1.0, -40), 1e-300});
-    std::unordered_map<CellKey, std::vector<std::size_t>, CellHash> grid;
-    auto key_of = [&](const Point& p) {
-        return CellKey{static_cast<std::int64_t>(std::floor(p.x / cell)),
-                       static_cast<std::int64_t>(std::floor(p.y / cell))};
-    };
-    for (std::size_t i = 0; i < record_count; ++i) {
-        if (!in_chains[i]) continue;
-        for (std::size_t e : {2 * i, 2 * i + 1}) {
-            Point p = end_point(e);
-            CellKey k = key_of(p);
-            // An end at the very point of one already in the grid joins it and stands for it
-            // from then on, so that many ends at one point cost no more than one.
-            bool stands_for_itself = true;
-            for (std::int64_t dx = -1; dx <= 1; ++dx) {
-                for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    auto found = grid.find(CellKey{k.x + dx, k.y + dy});
-                    if (found == grid.end()) continue;
-                    for (std::size_t other : found->second) {
-                        Point q = end_point(other);
-                        if (distance(p, q) <= o.join_tolerance) groups.join(e, other);
-                        if (q.x == p.x && q.y == p.y && q.z == p.z) stands_for_itself = false;
-                    }
-                }
-            }
-            if (stands_for_itself) grid[k].push_back(e);
-        }
+    CurveInfo c;
+    c.start = facts.ends.start;
+    c.end = facts.ends.end;
+    if (const Arc* a = std::get_if<Arc>(&r.body); a && arc_end_) {
+        c.start = arc_end_(*a, false);
+        c.end = arc_end_(*a, true);
     }
+    c.start_direction = Direction(facts.ends.start_direction);
+    c.end_direction = Direction(facts.ends.end_direction);
+    c.reach = rounded_up(facts.reach);
+    c.offset = r.offset;
+    c.record = static_cast<Index>(index);
+    c.type = r.type;
+    c.layer = r.layer;
+    c.color = r.color;
+    c.turns = !facts.turns.empty();
 
-    // Junctions in the order their first end appears.
-    std::unordered_map<std::size_t, std::size_t> junction_of_group;
-    for (std::size_t i = 0; i < record_count; ++i) {
-        if (!in_chains[i]) continue;
-        for (std::size_t e : {2 * i, 2 * i + 1}) {
-            std::size_t g = groups.find(e);
-            auto [it, fresh] = junction_of_group.try_emplace(g, o.junctions.size());
-            if (fresh) o.junctions.push_back(Junction{end_point(e), {}});
-            o.junctions[it->second].ends.push_back(EndRef{i, e % 2 == 1});
-            (e % 2 ? o.end_junction : o.start_junction)[i] = it->second;
-        }
+    const Index number = static_cast<Index>(o_.curves.size());
+    if (number == 0) o_.smallest_radius = facts.radii.smallest;
+    o_.smallest_radius = std::min(o_.smallest_radius, facts.radii.smallest);
+    o_.largest_radius = std::max(o_.largest_radius, facts.radii.largest);
+    for (double v : facts.turns) turns_.push_back({number, v});
+    for (const Point& p : {c.start, c.end}) {
+        extent_ = std::max({extent_, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     }
+    o_.curves.push_back(c);
+    ++o_.curve_count;
+}
 
-    std::vector<std::size_t> loose;
-    for (std::size_t j = 0; j < o.junctions.size(); ++j) {
-        const Junction& junction = o.junctions[j];
-        if (junction.ends.size() == 1) loose.push_back(j);
-        if (junction.ends.size() > 2) o.branches.push_back(j);
-        if (junction.ends.size() == 2) {
-            const EndRef& a = junction.ends[0];
-            const EndRef& b = junction.ends[1];
-            double turn = turn_between(leaving_direction(*ends[a.record], a.at_end),
-                                       leaving_direction(*ends[b.record], b.at_end));
-            if (!(turn <= corner_tolerance)) {
-                o.corners.push_back(Corner{a, b, junction.point, turn});
-            }
-        }
+Outline OutlineBuilder::finish() {
+    Outline o = std::move(o_);
+    o_ = Outline{};
+    if (o.curve_count == 0) return o;
+    o.join_tolerance = 1e-9 * std::max(o.largest_radius, extent_);
+
+    std::vector<bool> in_chains = leave_out_points(o);
+    {
+        UnionFind groups = join_ends(o, in_chains, extent_);
+        number_junctions(o, in_chains, groups);
     }
+    std::vector<Index> loose = classify_junctions(o);
+    pair_gaps(o, loose);
 
-    // Pair loose ends nearest first; each pair is one gap in the outline.
-    if (loose.size() <= max_paired_ends) {
-        struct Candidate {
-            double distance;
-            std::size_t a, b;
-        };
-        std::vector<Candidate> candidates;
-        for (std::size_t i = 0; i < loose.size(); ++i) {
-            for (std::size_t k = i + 1; k < loose.size(); ++k) {
-                candidates.push_back(
-                    {distance(o.junctions[loose[i]].point, o.junctions[loose[k]].point), i, k});
-            }
-        }
-        std::stable_sort(
-            candidates.begin(), candidates.end(),
-            [](const Candidate& x, const Candidate& y) { return x.distance < y.distance; });
-        std::vector<bool> used(loose.size(), false);
-        for (const Candidate& c : candidates) {
-            if (used[c.a] || used[c.b]) continue;
-            used[c.a] = used[c.b] = true;
-            const Junction& ja = o.junctions[loose[c.a]];
-            const Junction& jb = o.junctions[loose[c.b]];
-            o.gaps.push_back(Gap{ja.ends[0], jb.ends[0], ja.point, jb.point, c.distance});
-        }
-        for (std::size_t i = 0; i < loose.size(); ++i) {
-            if (!used[i]) o.loose_ends.push_back(o.junctions[loose[i]].ends[0]);
-        }
-        std::stable_sort(o.gaps.begin(), o.gaps.end(), [](const Gap& x, const Gap& y) {
-            return std::min(x.a.record, x.b.record) < std::min(y.a.record, y.b.record);
-        });
-    } else {
-        for (std::size_t j : loose) o.loose_ends.push_back(o.junctions[j].ends[0]);
-    }
+    std::vector<Index> pieces;
+    walk_chains(PlaceView{o.junction_start, o.junction_list}, o.end_junction, o.curves.size(),
+                o.chains, pieces);
+    o.pieces.reserve(pieces.size());
+    for (Index e : pieces) o.pieces.push_back(ChainPiece{o.curves[e / 2].record, e % 2 == 1});
 
-    std::vector<std::vector<EndRef>> junction_ends;
-    for (const Junction& junction : o.junctions) junction_ends.push_back(junction.ends);
-    o.chains = walk_chains(junction_ends, o.start_junction, o.end_junction);
-
-    // Teeth: each rise of the outline from the root band to the tip band is one tooth. Counted
-    // along the chains with every gap bridged, so that a gap does not split a tooth in two.
-    double span = o.largest_radius - o.smallest_radius;
-    if (span > 1e-6 * o.largest_radius) {
-        UnionFind bridged(o.junctions.size());
-        for (const Gap& g : o.gaps) {
-            bridged.join(*o.junction_of(g.a.record, g.a.at_end),
-                         *o.junction_of(g.b.record, g.b.at_end));
-        }
-        std::vector<std::vector<EndRef>> bridged_ends(o.junctions.size());
-        std::vector<std::size_t> start = o.start_junction, end = o.end_junction;
-        for (std::size_t j = 0; j < o.junctions.size(); ++j) {
-            std::vector<EndRef>& to = bridged_ends[bridged.find(j)];
-            to.insert(to.end(), o.junctions[j].ends.begin(), o.junctions[j].ends.end());
-        }
-        for (std::size_t& j : start) j = j == Outline::npos ? j : bridged.find(j);
-        for (std::size_t& j : end) j = j == Outline::npos ? j : bridged.find(j);
-
-        double low = o.smallest_radius + 0.25 * span, high = o.smallest_radius + 0.75 * span;
-        for (const Chain& chain : walk_chains(bridged_ends, start, end)) {
-            std::vector<Point> points;
-            for (const ChainPiece& p : chain.pieces) {
-                std::vector<Point> piece = sample_curve(d.records[p.record], 1e-3 * span);
-                if (p.reversed) std::reverse(piece.begin(), piece.end());
-                points.insert(points.end(), piece.begin(), piece.end());
-            }
-            o.tooth_count += count_rises(points, low, high, chain.closed);
-        }
-    }
+    o.tooth_count = count_teeth(o, pieces, turns_);
+    turns_.clear();
+    extent_ = 0;
     return o;
+}
+
+Outline analyse_outline(const Drawing& d, ArcEndFunction arc_end) {
+    OutlineBuilder builder(arc_end);
+    for (std::size_t i = 0; i < d.records.size(); ++i) builder.add(i, d.records[i]);
+    return builder.finish();
 }
 
 }  // namespace dsn

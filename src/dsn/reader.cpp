@@ -8,8 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
 
 namespace dsn {
@@ -28,12 +27,15 @@ constexpr double unit_tolerance = 1e-6;
 // past 2 pi is still a circle rather than a fault.
 constexpr double sweep_limit = 2.0 * 3.14159265358979323846 + 1e-6;
 
+// Reads the little-endian fields of bytes that start at file offset `base`; every read is
+// checked, and a fault names the file offset where it was found.
 class Cursor {
   public:
-    Cursor(std::span<const std::uint8_t> bytes, std::size_t position)
-        : bytes_(bytes), position_(std::min(position, bytes.size())) {}
+    Cursor(std::span<const std::uint8_t> bytes, std::size_t base, std::size_t position)
+        : bytes_(bytes), base_(base), position_(std::min(position, bytes.size())) {}
 
-    std::size_t position() const { return position_; }
+    // The file offset of the next byte.
+    std::size_t position() const { return base_ + position_; }
     std::size_t left() const { return bytes_.size() - position_; }
 
     std::uint8_t u8() {
@@ -64,7 +66,7 @@ class Cursor {
         double v;
         std::memcpy(&v, &bits, sizeof v);
         if (!std::isfinite(v)) {
-            throw FormatError(position_, std::string(what) + " is not a finite number");
+            throw FormatError(position(), std::string(what) + " is not a finite number");
         }
         position_ += 8;
         return v;
@@ -82,21 +84,18 @@ class Cursor {
         position_ += length;
         return s;
     }
-    void skip(std::size_t n) {
-        need(n, "bytes");
-        position_ += n;
-    }
 
   private:
     void need(std::size_t n, const char* what) const {
         if (left() < n) {
-            throw FormatError(position_, std::string("file ends inside ") + what + " (" +
-                                             std::to_string(n) + " bytes needed, " +
-                                             std::to_string(left()) + " left)");
+            throw FormatError(position(), std::string("file ends inside ") + what + " (" +
+                                              std::to_string(n) + " bytes needed, " +
+                                              std::to_string(left()) + " left)");
         }
     }
 
     std::span<const std::uint8_t> bytes_;
+    std::size_t base_;
     std::size_t position_;
 };
 
@@ -121,15 +120,13 @@ constexpr std::size_t spline_fixed_size = 20;
 constexpr std::size_t node_size = 56;
 constexpr std::size_t layer_name_size = 34;
 
-// Checks that a whole record of `size` bytes is there before decoding it, so that a record cut
-// short is reported at its start with the size it needs.
-void need_record(const Cursor& c, std::size_t start, std::size_t size, const char* kind) {
-    std::size_t have = c.left() + (c.position() - start);
-    if (have < size) {
-        throw FormatError(start, std::string("truncated ") + kind +
-                                     " record: " + std::to_string(size) + " bytes needed, " +
-                                     std::to_string(have) + " left");
-    }
+// How many bytes a read asks for at once once the header is read: large enough that a big
+// file takes few reads, small enough to be nothing beside the drawing.
+constexpr std::size_t read_chunk = 256 * 1024;
+
+std::string truncated(const char* kind, std::size_t size, std::size_t have) {
+    return std::string("truncated ") + kind + " record: " + std::to_string(size) +
+           " bytes needed, " + std::to_string(have) + " left";
 }
 
 Arc read_arc(Cursor& c) {
@@ -157,11 +154,10 @@ Arc read_arc(Cursor& c) {
     return a;
 }
 
-Spline read_spline(Cursor& c, std::size_t start) {
+// Decodes a spline's body into `s`, reusing its node storage. The whole record is there.
+void read_spline(Cursor& c, Spline& s) {
     std::size_t count_at = c.position();
     std::uint16_t count = c.u16();
-    need_record(c, start, entity_header_size + spline_fixed_size + node_size * count, "spline");
-    Spline s;
     std::size_t type_at = c.position();
     s.spline_type = c.i16();
     if (s.spline_type != cubic_hermite_spline) {
@@ -179,48 +175,23 @@ Spline read_spline(Cursor& c, std::size_t start) {
         n.tangent = c.point("spline node tangent");
         n.h = c.real("spline node h value");
     }
-    return s;
 }
 
-Header read_header(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
-        throw FormatError(0, "not a design file (bad magic)");
+// The size of a record of the given type, from its first bytes (a spline's node count); 0 for
+// an unknown type.
+std::size_t fixed_record_size(std::uint8_t type) {
+    switch (type) {
+        case point_record:
+            return entity_header_size + point_body_size;
+        case line_record:
+            return entity_header_size + line_body_size;
+        case arc_record:
+            return entity_header_size + arc_body_size;
+        case layer_name_record:
+            return entity_header_size + layer_name_size;
+        default:
+            return 0;
     }
-    Cursor c(bytes, sizeof magic);
-    Header h;
-    h.version = c.u16();
-    if (h.version != format_version) {
-        throw FormatError(8, "unsupported format version " + std::to_string(h.version));
-    }
-    h.length = c.u16();
-    if (h.length > bytes.size()) {
-        throw FormatError(10, "header length " + std::to_string(h.length) +
-                                  " is beyond the end of the file (" +
-                                  std::to_string(bytes.size()) + " bytes)");
-    }
-    // Four text lengths at least, after the fixed fields.
-    if (h.length < c.position() + 8) {
-        throw FormatError(
-            10, "header length " + std::to_string(h.length) + " is too short for the header texts");
-    }
-    // The texts must lie inside the header: read them from the header bytes alone.
-    Cursor t(bytes.first(h.length), c.position());
-    std::string* texts[] = {&h.producer, &h.producer_version, &h.text1, &h.text2};
-    for (std::string* text : texts) {
-        std::size_t at = t.position();
-        if (t.left() < 2) {
-            throw FormatError(10, "header length " + std::to_string(h.length) +
-                                      " is too short for the header texts");
-        }
-        std::uint16_t n = t.u16();
-        if (t.left() < n) {
-            throw FormatError(at, "header text of " + std::to_string(n) +
-                                      " bytes runs past the header length " +
-                                      std::to_string(h.length));
-        }
-        *text = t.text(n);
-    }
-    return h;
 }
 
 }  // namespace
@@ -245,76 +216,183 @@ const char* record_type_name(std::uint8_t type) {
     }
 }
 
-Drawing parse(std::span<const std::uint8_t> bytes) {
-    Drawing d;
-    d.header = read_header(bytes);
-    Cursor c(bytes, d.header.length);
-    while (c.left() > 0) {
-        Record r;
-        r.offset = c.position();
-        if (c.left() < entity_header_size) {
-            throw FormatError(r.offset, "truncated record header: 8 bytes needed, " +
-                                            std::to_string(c.left()) + " left");
-        }
-        r.type = c.u8();
-        r.flags = c.u8();
-        r.layer = c.u8();
-        r.color = c.u8();
-        r.extra = c.u32();
-        switch (r.type) {
-            case point_record:
-                need_record(c, r.offset, entity_header_size + point_body_size, "point");
-                r.body = c.point("point");
-                break;
-            case line_record: {
-                need_record(c, r.offset, entity_header_size + line_body_size, "line");
-                Line l;
-                l.start = c.point("line start");
-                l.end = c.point("line end");
-                r.body = l;
-                break;
-            }
-            case arc_record:
-                need_record(c, r.offset, entity_header_size + arc_body_size, "arc");
-                r.body = read_arc(c);
-                break;
-            case spline_record:
-                need_record(c, r.offset, entity_header_size + 2, "spline");
-                r.body = read_spline(c, r.offset);
-                break;
-            case layer_name_record: {
-                need_record(c, r.offset, entity_header_size + layer_name_size, "layer name");
-                std::string field = c.text(layer_name_size);
-                LayerName n;
-                n.name = field.substr(0, field.find('\0'));
-                r.body = n;
-                break;
-            }
-            default:
-                throw FormatError(r.offset, "unknown record type " + std::to_string(r.type));
-        }
-        d.records.push_back(std::move(r));
+std::size_t SpanSource::read(std::uint8_t* to, std::size_t n) {
+    n = std::min(n, bytes_.size() - position_);
+    if (n > 0) std::memcpy(to, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+std::size_t FileSource::read(std::uint8_t* to, std::size_t n) {
+    std::size_t got = std::fread(to, 1, n, in_);
+    if (got < n && std::ferror(in_)) {
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "cannot read " + name_);
     }
+    if (copy_ && got > 0 && std::fwrite(to, 1, got, copy_) != got) {
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "cannot keep a copy of " + name_ + " to read it again");
+    }
+    return got;
+}
+
+std::size_t RecordReader::fill(std::size_t n) {
+    if (end_ - begin_ >= n || at_eof_) return std::min(n, end_ - begin_);
+    if (buffer_.size() - begin_ < n) {
+        // Move the unread bytes to the front, and grow the buffer for a record larger than it.
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        base_ += begin_;
+        end_ -= begin_;
+        begin_ = 0;
+        if (buffer_.size() < n) buffer_.resize(std::max(n, read_chunk));
+    }
+    // Before the header is whole, read only the bytes asked for: an input that is no design file
+    // is refused after its first few bytes.
+    const bool greedy = count_ > 0 || header_.length > 0;
+    while (end_ - begin_ < n) {
+        std::size_t want = greedy ? buffer_.size() - end_ : n - (end_ - begin_);
+        std::size_t got = source_.read(buffer_.data() + end_, want);
+        end_ += got;
+        if (got < want) {
+            at_eof_ = true;
+            break;
+        }
+    }
+    return std::min(n, end_ - begin_);
+}
+
+RecordReader::RecordReader(ByteSource& source) : source_(source) {
+    buffer_.resize(64);
+    std::size_t have = fill(sizeof magic);
+    if (have < sizeof magic || std::memcmp(buffer_.data(), magic, sizeof magic) != 0) {
+        throw FormatError(0, "not a design file (bad magic)");
+    }
+    have = fill(12);
+    Cursor c(std::span<const std::uint8_t>(buffer_.data(), have), 0, sizeof magic);
+    Header h;
+    h.version = c.u16();
+    if (h.version != format_version) {
+        throw FormatError(8, "unsupported format version " + std::to_string(h.version));
+    }
+    h.length = c.u16();
+    // Four text lengths at least, after the fixed fields.
+    if (h.length < 12 + 8) {
+        throw FormatError(
+            10, "header length " + std::to_string(h.length) + " is too short for the header texts");
+    }
+    have = fill(h.length);
+    if (have < h.length) {
+        throw FormatError(10, "header length " + std::to_string(h.length) +
+                                  " is beyond the end of the file (" + std::to_string(have) +
+                                  " bytes)");
+    }
+    // The texts must lie inside the header: read them from the header bytes alone.
+    Cursor t(std::span<const std::uint8_t>(buffer_.data(), h.length), 0, 12);
+    std::string* texts[] = {&h.producer, &h.producer_version, &h.text1, &h.text2};
+    for (std::string* text : texts) {
+        std::size_t at = t.position();
+        if (t.left() < 2) {
+            throw FormatError(10, "header length " + std::to_string(h.length) +
+                                      " is too short for the header texts");
+        }
+        std::uint16_t n = t.u16();
+        if (t.left() < n) {
+            throw FormatError(at, "header text of " + std::to_string(n) +
+                                      " bytes runs past the header length " +
+                                      std::to_string(h.length));
+        }
+        *text = t.text(n);
+    }
+    header_ = std::move(h);
+    begin_ = header_.length;
+}
+
+bool RecordReader::next(Record& r) {
+    if (fill(1) == 0) return false;
+    const std::size_t offset = base_ + begin_;
+    std::size_t have = fill(entity_header_size);
+    if (have < entity_header_size) {
+        throw FormatError(
+            offset, "truncated record header: 8 bytes needed, " + std::to_string(have) + " left");
+    }
+    const std::uint8_t type = buffer_[begin_];
+    std::size_t size = fixed_record_size(type);
+    if (type == spline_record) {
+        have = fill(entity_header_size + 2);
+        if (have < entity_header_size + 2) {
+            throw FormatError(offset, truncated("spline", entity_header_size + 2, have));
+        }
+        std::size_t count = buffer_[begin_ + 8] | (buffer_[begin_ + 9] << 8);
+        size = entity_header_size + spline_fixed_size + node_size * count;
+    } else if (size == 0) {
+        throw FormatError(offset, "unknown record type " + std::to_string(type));
+    }
+    have = fill(size);
+    if (have < size) throw FormatError(offset, truncated(record_type_name(type), size, have));
+
+    Cursor c(std::span<const std::uint8_t>(buffer_.data() + begin_, size), offset, 0);
+    r.offset = offset;
+    r.type = c.u8();
+    r.flags = c.u8();
+    r.layer = c.u8();
+    r.color = c.u8();
+    r.extra = c.u32();
+    switch (type) {
+        case point_record:
+            r.body = c.point("point");
+            break;
+        case line_record: {
+            Line l;
+            l.start = c.point("line start");
+            l.end = c.point("line end");
+            r.body = l;
+            break;
+        }
+        case arc_record:
+            r.body = read_arc(c);
+            break;
+        case spline_record: {
+            if (!std::holds_alternative<Spline>(r.body)) r.body = Spline{};
+            read_spline(c, std::get<Spline>(r.body));
+            break;
+        }
+        default: {
+            std::string field = c.text(layer_name_size);
+            LayerName n;
+            n.name = field.substr(0, field.find('\0'));
+            r.body = std::move(n);
+            break;
+        }
+    }
+    begin_ += size;
+    ++count_;
+    return true;
+}
+
+Drawing parse(std::span<const std::uint8_t> bytes) {
+    SpanSource source(bytes);
+    RecordReader reader(source);
+    Drawing d;
+    d.header = reader.header();
+    Record r;
+    while (reader.next(r)) d.records.push_back(r);
     return d;
 }
 
 Drawing read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         throw std::system_error(errno ? errno : ENOENT, std::generic_category(),
                                 "cannot open " + path);
     }
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        in.setstate(std::ios::badbit);  // a directory, or a read error below the stream
-    }
-    if (in.bad()) {
-        throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                                "cannot read " + path);
-    }
-    return parse(bytes);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(in, std::fclose);
+    FileSource source(in, path);
+    RecordReader reader(source);
+    Drawing d;
+    d.header = reader.header();
+    Record r;
+    while (reader.next(r)) d.records.push_back(r);
+    return d;
 }
 
 }  // namespace dsn

@@ -1,5 +1,6 @@
-// The SVG writer: the drawing in true units (inches), y up, every piece exact: a spline segment
-// as the cubic Bezier of its Hermite segment, an arc as an SVG arc, a line as a line.
+// The SVG writer: the drawing in true size (inches, millimetres or centimetres), y up, every
+// piece exact: a spline segment as the cubic Bezier of its Hermite segment, an arc as an SVG arc,
+// a line as a line. The file is read once more for each layer, which is one group.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,126 +43,151 @@ std::string hex_color(std::uint8_t index) {
     return buffer;
 }
 
-std::string xy(const Point& p) { return exact(p.x) + " " + exact(p.y); }
-
-Point arc_end_point(const Arc& a, bool at_end) { return arc_point(a, at_end ? a.angle : 0.0); }
+void xy(TextOut& out, const Point& p) { out << p.x << " " << p.y; }
 
 // One arc as SVG arc commands from `from` to `to`. Sweeps beyond a half turn are split in two, so
 // that neither half needs the large-arc choice to be right at exactly half a turn.
-std::string arc_path(const Arc& a, const Point& from, const Point& to) {
+void arc_path(TextOut& out, const Arc& a, const Point& from, const Point& to) {
     std::optional<PlaneArc> p = plane_arc(a);
-    std::string d = "M " + xy(from);
+    out << "M ";
+    xy(out, from);
     if (!p) {
         // Not in a plane z = constant: its projection, as a polyline.
         Record piece;
         piece.body = a;
         std::vector<Point> points = sample_curve(piece, 1e-6 * std::max(a.radius, 1e-300));
-        for (std::size_t i = 1; i + 1 < points.size(); ++i) d += " L " + xy(points[i]);
-        return d + " L " + xy(to);
+        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+            out << " L ";
+            xy(out, points[i]);
+        }
+        out << " L ";
+        xy(out, to);
+        return;
     }
     // Seen from +z with y up, a counter-clockwise arc runs toward increasing angle: sweep flag 1.
-    std::string r = exact(a.radius);
-    std::string flag = p->sweep >= 0 ? "1" : "0";
+    const char* flag = p->sweep >= 0 ? "1" : "0";
     if (is_full_circle(a) || std::fabs(a.angle) > pi) {
-        Point middle = arc_point(a, a.angle / 2);
-        d += " A " + r + " " + r + " 0 0 " + flag + " " + xy(middle);
+        out << " A " << a.radius << " " << a.radius << " 0 0 " << flag << " ";
+        xy(out, arc_point(a, a.angle / 2));
     }
-    return d + " A " + r + " " + r + " 0 0 " + flag + " " + xy(to);
+    out << " A " << a.radius << " " << a.radius << " 0 0 " << flag << " ";
+    xy(out, to);
 }
 
-std::string spline_path(const Spline& s, const Point& from, const Point& to) {
-    std::string d = "M " + xy(from);
+void spline_path(TextOut& out, const Spline& s, const Point& from, const Point& to) {
+    out << "M ";
+    xy(out, from);
     std::size_t n = segment_count(s);
     for (std::size_t k = 0; k < n; ++k) {
         Bezier b = segment_bezier(s, k);
-        d += " C " + xy(b.p1) + " " + xy(b.p2) + " " + xy(k + 1 == n ? to : b.p3);
+        out << " C ";
+        xy(out, b.p1);
+        out << " ";
+        xy(out, b.p2);
+        out << " ";
+        xy(out, k + 1 == n ? to : b.p3);
     }
-    return d;
+}
+
+struct Circle {
+    const char* name;
+    double radius;
+};
+
+// The drawing's frame: everything drawn with a margin of 5% of its size.
+struct Frame {
+    double x0, y0, x1, y1, stroke;
+};
+
+Frame frame_of(const Survey& s, const std::vector<Circle>& circles) {
+    Box box = s.box;
+    for (const Circle& c : circles) {
+        box.add(Point{-c.radius, -c.radius, 0});
+        box.add(Point{c.radius, c.radius, 0});
+    }
+    if (box.empty()) box = Box{-1, -1, 1, 1};
+    double size = std::max(box.x1 - box.x0, box.y1 - box.y0);
+    if (size == 0) size = 1;
+    double margin = 0.05 * size;
+    Frame f{box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin, 0.002 * size};
+    for (double v : {f.x0, f.y0, f.x1, f.y1, f.x1 - f.x0, f.y1 - f.y0, size, f.stroke}) {
+        if (!std::isfinite(v)) throw TooLarge();
+    }
+    return f;
 }
 
 }  // namespace
 
-std::string to_svg(const Drawing& d, const Outline& o, const SvgOptions& options) {
-    SharedEnds ends = shared_ends(d, o, arc_end_point);
-    std::map<std::uint8_t, std::string> names = layer_names(d);
-
-    struct Circle {
-        const char* name;
-        double radius;
-    };
+void write_svg(RecordPasses& passes, const Survey& s, const SvgOptions& options, TextOut& out) {
+    const Outline& o = s.outline;
+    if (!s.derived_finite) throw TooLarge();
     std::vector<Circle> circles;
     if (options.circles && o.curve_count > 0) {
         circles.push_back({"outside circle", o.largest_radius});
         circles.push_back({"root circle", o.smallest_radius});
-        std::optional<double> base =
-            options.base_radius ? options.base_radius : involute_base_radius(d);
+        std::optional<double> base = options.base_radius ? options.base_radius : s.base_radius;
         if (base) circles.push_back({"base circle", *base});
         if (options.pitch_radius) circles.push_back({"pitch circle", *options.pitch_radius});
     }
+    const Frame f = frame_of(s, circles);
+    const char* unit = unit_suffix(options.units);
 
-    // Bounds of everything drawn.
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    auto grow = [&](double x, double y) {
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-    };
-    if (std::optional<Bounds> b = curve_bounds(d, o)) {
-        grow(b->x0, b->y0);
-        grow(b->x1, b->y1);
-    }
-    for (const Circle& c : circles) {
-        grow(-c.radius, -c.radius);
-        grow(c.radius, c.radius);
-    }
-    if (!(x0 <= x1)) x0 = y0 = -1, x1 = y1 = 1;
-    double size = std::max(x1 - x0, y1 - y0);
-    if (!(size > 0)) size = 1;
-    double margin = 0.05 * size;
-    x0 -= margin, y0 -= margin, x1 += margin, y1 += margin;
-    double stroke = 0.002 * size;
-
-    std::string out;
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + exact(x1 - x0) +
-           "in\" height=\"" + exact(y1 - y0) + "in\" viewBox=\"" + exact(x0) + " " + exact(-y1) +
-           " " + exact(x1 - x0) + " " + exact(y1 - y0) + "\">\n";
-    out +=
-        "<title>" + xml_escape(d.header.producer + " " + d.header.producer_version) + "</title>\n";
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << f.x1 - f.x0
+        << unit << "\" height=\"" << f.y1 - f.y0 << unit << "\" viewBox=\"" << f.x0 << " " << -f.y1
+        << " " << f.x1 - f.x0 << " " << f.y1 - f.y0 << "\">\n";
+    out << "<title>" << xml_escape(s.header.producer + " " + s.header.producer_version)
+        << "</title>\n";
     // Drawing coordinates inside, y up: the flip is the only transform.
-    out += "<g transform=\"scale(1 -1)\" fill=\"none\" stroke-width=\"" + exact(stroke) +
-           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    out << "<g transform=\"scale(1 -1)\" fill=\"none\" stroke-width=\"" << f.stroke
+        << "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     if (!circles.empty()) {
-        out += "<g id=\"circles\" stroke=\"#808080\" stroke-width=\"" + exact(stroke / 2) +
-               "\" stroke-dasharray=\"" + exact(4 * stroke) + " " + exact(2 * stroke) + "\">\n";
+        out << "<g id=\"circles\" stroke=\"#808080\" stroke-width=\"" << f.stroke / 2
+            << "\" stroke-dasharray=\"" << 4 * f.stroke << " " << 2 * f.stroke << "\">\n";
         for (const Circle& c : circles) {
-            out += "<circle cx=\"0\" cy=\"0\" r=\"" + exact(c.radius) + "\"><title>" + c.name +
-                   "</title></circle>\n";
+            out << "<circle cx=\"0\" cy=\"0\" r=\"" << c.radius << "\"><title>" << c.name
+                << "</title></circle>\n";
         }
-        out += "</g>\n";
+        out << "</g>\n";
     }
-    for (const auto& [layer, name] : names) {
-        std::string body;
-        for (std::size_t i = 0; i < d.records.size(); ++i) {
-            const Record& r = d.records[i];
-            if (r.layer != layer || !is_curve(r)) continue;
-            std::string path;
+    for (const auto& [layer, name] : s.layers.names()) {
+        auto exported = s.exported_by_layer.find(layer);
+        if (exported == s.exported_by_layer.end() || exported->second == 0) continue;
+        out << "<g id=\"layer" << int(layer) << "\"><title>" << xml_escape(name) << "</title>\n";
+        CurveCursor cursor(o);
+        passes.read([&, layer = layer](std::size_t index, const Record& r) {
+            if (!is_curve(r)) return;
+            std::size_t c = cursor.take(index, r);
+            if (r.layer != layer || o.is_degenerate(c)) return;
+            out << "<path stroke=\"" << hex_color(r.color) << "\" d=\"";
+            Point from = o.shared_end(c, false), to = o.shared_end(c, true);
             if (std::holds_alternative<Line>(r.body)) {
-                path = "M " + xy(ends.start[i]) + " L " + xy(ends.end[i]);
+                out << "M ";
+                xy(out, from);
+                out << " L ";
+                xy(out, to);
             } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
-                path = arc_path(*a, ends.start[i], ends.end[i]);
-            } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
-                path = spline_path(*s, ends.start[i], ends.end[i]);
+                arc_path(out, *a, from, to);
+            } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+                spline_path(out, *sp, from, to);
             }
-            body += "<path stroke=\"" + hex_color(r.color) + "\" d=\"" + path + "\"/>\n";
-        }
-        if (body.empty()) continue;
-        out += "<g id=\"layer" + std::to_string(layer) + "\"><title>" + xml_escape(name) +
-               "</title>\n" + body + "</g>\n";
+            out << "\"/>\n";
+        });
+        cursor.finish();
+        out << "</g>\n";
     }
-    out += "</g>\n</svg>\n";
-    return out;
+    out << "</g>\n</svg>\n";
+}
+
+std::string to_svg(const Drawing& d, const SvgOptions& options) {
+    DrawingPasses passes(d);
+    Survey s = survey(passes);
+    std::string text;
+    {
+        TextOut out(text);
+        write_svg(passes, s, options, out);
+    }
+    return text;
 }
 
 }  // namespace dsn

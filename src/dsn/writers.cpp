@@ -1,9 +1,11 @@
-// Pieces shared by the SVG, DXF and PNG writers: colours, layer names, shared end points and the
-// exact printing of numbers.
+// Pieces shared by the SVG, DXF and PNG writers: colours, units, the readings of a file, layer
+// names, the survey of a first reading, text output and the exact printing of numbers.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <system_error>
 
 #include "dsn/writers.hpp"
 
@@ -53,7 +55,88 @@ Rgb color_rgb(std::uint8_t index) { return index < 16 ? colors[index].rgb : Rgb{
 const char* color_name(std::uint8_t index) { return index < 16 ? colors[index].name : "Unknown"; }
 int color_aci(std::uint8_t index) { return index < 16 ? colors[index].aci : 7; }
 
-std::map<std::uint8_t, std::string> layer_names(const Drawing& d) {
+const char* unit_suffix(Units u) {
+    switch (u) {
+        case Units::millimetres:
+            return "mm";
+        case Units::centimetres:
+            return "cm";
+        default:
+            return "in";
+    }
+}
+
+std::optional<Units> units_named(std::string_view name) {
+    for (Units u : {Units::inches, Units::millimetres, Units::centimetres}) {
+        if (name == unit_suffix(u)) return u;
+    }
+    return std::nullopt;
+}
+
+int dxf_units_code(Units u) {
+    switch (u) {
+        case Units::millimetres:
+            return 4;
+        case Units::centimetres:
+            return 5;
+        default:
+            return 1;
+    }
+}
+
+double metres_per_unit(Units u) {
+    switch (u) {
+        case Units::millimetres:
+            return 0.001;
+        case Units::centimetres:
+            return 0.01;
+        default:
+            return 0.0254;
+    }
+}
+
+Header DrawingPasses::read(const Visit& visit) {
+    for (std::size_t i = 0; i < d_.records.size(); ++i) visit(i, d_.records[i]);
+    return d_.header;
+}
+
+Header StreamPasses::read(const Visit& visit) {
+    std::FILE* from = in_;
+    std::FILE* copy = nullptr;
+    if (spool_ && passes_ == 0) {
+        copy = spool_;
+    } else if (spool_) {
+        if (std::fflush(spool_) != 0) {
+            throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                    "cannot keep a copy of " + name_ + " to read it again");
+        }
+        std::rewind(spool_);
+        from = spool_;
+    } else if (passes_ > 0) {
+        std::rewind(in_);
+    }
+    ++passes_;
+    FileSource source(from, name_, copy);
+    RecordReader reader(source);
+    Record r;
+    while (reader.next(r)) visit(reader.count() - 1, r);
+    return reader.header();
+}
+
+void LayerTable::add(const Record& r) {
+    if (!seen_[r.layer]) {
+        seen_[r.layer] = true;
+        order_.push_back(r.layer);
+    }
+    const LayerName* n = std::get_if<LayerName>(&r.body);
+    if (!n || colors_[r.layer]) return;
+    colors_[r.layer] = r.color;
+    named_.emplace_back(r.layer, n->name);
+}
+
+std::optional<std::uint8_t> LayerTable::color(std::uint8_t layer) const { return colors_[layer]; }
+
+std::map<std::uint8_t, std::string> LayerTable::names() const {
     std::map<std::uint8_t, std::string> names;
     std::set<std::string> taken;
     names[0] = "0";
@@ -64,82 +147,106 @@ std::map<std::uint8_t, std::string> layer_names(const Drawing& d) {
         names[layer] = name;
         taken.insert(name);
     };
-    for (const Record& r : d.records) {
-        const LayerName* n = std::get_if<LayerName>(&r.body);
-        if (!n || r.layer == 0 || names.count(r.layer)) continue;
-        std::string safe = n->name;
+    for (const auto& [layer, name] : named_) {
+        if (layer == 0 || names.count(layer)) continue;
+        std::string safe = name;
         std::replace_if(
             safe.begin(), safe.end(), [](char c) { return !allowed_in_layer_name(c); }, '_');
-        give(r.layer, safe);
+        give(layer, safe);
     }
-    for (const Record& r : d.records) {
-        if (!names.count(r.layer)) give(r.layer, "");
+    for (std::uint8_t layer : order_) {
+        if (!names.count(layer)) give(layer, "");
     }
     return names;
 }
 
-SharedEnds shared_ends(const Drawing& d, const Outline& o, ArcEndFunction arc_end) {
-    SharedEnds s;
-    const std::size_t n = d.records.size();
-    s.start.resize(n);
-    s.end.resize(n);
-    std::vector<std::optional<Point>> junction_point(o.junctions.size());
-    for (std::size_t j = 0; j < o.junctions.size(); ++j) {
-        for (const EndRef& e : o.junctions[j].ends) {
-            if (const Arc* a = std::get_if<Arc>(&d.records[e.record].body)) {
-                junction_point[j] = arc_end(*a, e.at_end);
-                break;
-            }
+std::map<std::uint8_t, std::string> layer_names(const Drawing& d) {
+    LayerTable t;
+    for (const Record& r : d.records) t.add(r);
+    return t.names();
+}
+
+Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
+    Survey s;
+    OutlineBuilder builder(arc_end);
+    CurveFacts facts;
+    s.header = passes.read([&](std::size_t index, const Record& r) {
+        ++s.record_count;
+        ++s.records_by_type[r.type];
+        s.layers.add(r);
+        if (!curve_facts(r, facts, &s.box)) return;
+        ++s.curves_by_color[r.color];
+        ++s.curves_by_layer[r.layer];
+        builder.add(index, r, facts);
+        s.box.add(facts.box);
+        s.derived_finite = s.derived_finite && facts.derived_finite;
+        if (facts.base_radius && (!s.base_radius || *facts.base_radius > *s.base_radius)) {
+            s.base_radius = facts.base_radius;
         }
-        if (!junction_point[j]) junction_point[j] = o.junctions[j].point;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        std::optional<CurveEnds> ends = curve_ends(d.records[i]);
-        if (!ends) continue;
-        if (const Arc* a = std::get_if<Arc>(&d.records[i].body)) {
-            // An arc end stays where its own format puts it.
-            s.start[i] = arc_end(*a, false);
-            s.end[i] = arc_end(*a, true);
-            continue;
-        }
-        s.start[i] = ends->start;
-        s.end[i] = ends->end;
-        if (auto j = o.junction_of(i, false)) s.start[i] = *junction_point[*j];
-        if (auto j = o.junction_of(i, true)) s.end[i] = *junction_point[*j];
+    });
+    s.outline = builder.finish();
+    for (std::size_t c = 0; c < s.outline.curves.size(); ++c) {
+        if (!s.outline.is_degenerate(c)) ++s.exported_by_layer[s.outline.curves[c].layer];
     }
     return s;
+}
+
+std::size_t CurveCursor::take(std::size_t index, const Record& r) {
+    if (next_ >= o_.curves.size() || o_.curves[next_].record != index ||
+        o_.curves[next_].offset != r.offset || o_.curves[next_].type != r.type) {
+        throw FormatError(r.offset, "the file changed while it was read");
+    }
+    return next_++;
+}
+
+void CurveCursor::finish() const {
+    if (next_ != o_.curves.size()) {
+        throw FormatError(0, "the file changed while it was read (it has fewer curves)");
+    }
+}
+
+TextOut& TextOut::operator<<(double v) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, v);
+    return *this << std::string_view(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+bool TextOut::flush() {
+    if (string_) {
+        *string_ += buffer_;
+    } else if (!buffer_.empty() &&
+               std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+        buffer_.clear();
+        return false;
+    }
+    buffer_.clear();
+    return string_ || !std::ferror(file_);
+}
+
+void add_involute_base_radius(const Spline& s, std::optional<double>& base) {
+    for (const Node& node : s.nodes) {
+        Point t = normalized(node.tangent);
+        if (length(t) == 0) continue;
+        double along = std::fabs(dot(node.point, t));
+        if (!base || along > *base) base = along;
+    }
 }
 
 std::optional<double> involute_base_radius(const Drawing& d) {
     std::optional<double> base;
     for (const Record& r : d.records) {
-        const Spline* s = std::get_if<Spline>(&r.body);
-        if (!s) continue;
-        for (const Node& node : s->nodes) {
-            Point t = normalized(node.tangent);
-            if (length(t) == 0) continue;
-            double along = std::fabs(dot(node.point, t));
-            if (!base || along > *base) base = along;
-        }
+        if (const Spline* s = std::get_if<Spline>(&r.body)) add_involute_base_radius(*s, base);
     }
     return base;
 }
 
-std::optional<Bounds> curve_bounds(const Drawing& d, const Outline& o) {
-    std::optional<Bounds> b;
-    // A ten-thousandth of the size: the box is for framing, not for measuring.
-    double tolerance = 1e-4 * std::max(o.largest_radius, 1e-300);
+std::optional<Bounds> curve_bounds(const Drawing& d) {
+    Box box;
     for (const Record& r : d.records) {
-        if (!is_curve(r)) continue;
-        for (const Point& p : sample_curve(r, tolerance)) {
-            if (!b) b = Bounds{p.x, p.y, p.x, p.y};
-            b->x0 = std::min(b->x0, p.x);
-            b->y0 = std::min(b->y0, p.y);
-            b->x1 = std::max(b->x1, p.x);
-            b->y1 = std::max(b->y1, p.y);
-        }
+        if (is_curve(r)) box.add(curve_box(r));
     }
-    return b;
+    if (box.empty()) return std::nullopt;
+    return Bounds{box.x0, box.y0, box.x1, box.y1};
 }
 
 std::string exact(double v) {

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Checks a DXF written by `dsn dxf` against its design file, through ezdxf.
 
-Usage: check_dxf.py DXF DSN_JSON
+Usage: check_dxf.py DXF DSN_JSON [--units in|mm|cm] [--outside-diameter D]
 
 DSN_JSON is the output of `dsn dump --json` of the design file the DXF was made from ("-" reads
 it from standard input). The DXF must load through ezdxf's recovering reader and pass its audit
-with no errors, be in inches, and hold one model-space entity per curve record of the design
-file, in file order, each of the matching kind, on the matching layer and in the matching colour:
+with no errors, be in the given units (inches unless --units says otherwise: $INSUNITS 1, 4 or
+5, and $MEASUREMENT 0 for inches, else 1), and hold one model-space entity per curve record of
+the design file that has an extent, in file order, each of the matching kind, on the matching
+layer and in the matching colour. A record of no extent (an arc of radius 0, a line of length
+0, a spline whose control points all lie at its start, each within the tolerance below) has no
+entity, and no entity is such a point: no ARC or CIRCLE of radius 0, no LINE of length 0.
 
 - every SPLINE, evaluated by ezdxf's own B-spline evaluator at many parameters per segment, lies
   on the Hermite curve of its spline record: segment k runs from node k to node k + 1 with
@@ -19,6 +23,10 @@ Points agree within 1e-9 of the drawing's size: 1e-9 times the largest distance 
 end or arc from the origin (the outside radius of a gear), and never less than 1e-9 in absolute
 terms. This is the join tolerance that `dsn info` uses, far above the rounding of the writer's
 exact numbers and far below any real fault.
+
+With --outside-diameter, twice the largest distance from the origin of the entities' points
+(ezdxf's own flattening of each curve) must be D within 1%: a gear's outside diameter in the
+drawing's units.
 
 Exit status 0 when every check holds, 1 when one fails (each fault is listed), 77 when ezdxf is
 not installed.
@@ -97,6 +105,32 @@ def drawing_size(records):
     return size
 
 
+def control_points(record):
+    """The Bezier control points of a spline record's segments."""
+    nodes = record["nodes"]
+    points = [tuple(nodes[0]["point"])]
+    for k in range(len(nodes) - 1):
+        p0, t0, h = nodes[k]["point"], nodes[k]["tangent"], nodes[k]["h"]
+        p1, t1 = nodes[k + 1]["point"], nodes[k + 1]["tangent"]
+        points.append(tuple(p0[i] + h * t0[i] / 3 for i in range(3)))
+        points.append(tuple(p1[i] - h * t1[i] / 3 for i in range(3)))
+        points.append(tuple(p1))
+    return points
+
+
+def has_extent(record, tolerance):
+    if record["kind"] == "line":
+        return distance(record["start"], record["end"]) > tolerance
+    if record["kind"] == "arc":
+        sweep = min(abs(record["angle"]), math.pi)
+        return 2 * record["radius"] * math.sin(sweep / 2) > tolerance
+    points = control_points(record)
+    return any(distance(p, points[0]) > tolerance for p in points)
+
+
+UNITS = {"in": (1, 0), "mm": (4, 1), "cm": (5, 1)}
+
+
 def safe_layer_name(name):
     unsafe = '<>/\\":;?*|=`&\''
     return "".join(c if 0x20 <= ord(c) < 0x7F and c not in unsafe else "_" for c in name)
@@ -173,27 +207,61 @@ class Checker:
         self.near(label + " middle", at(begin + sweep / 2), arc_point(record, record["angle"] / 2))
 
 
+def largest_radius(entities):
+    """The largest distance from the origin of the points of the entities, as ezdxf draws them."""
+    largest = 0.0
+    for entity in entities:
+        kind = entity.dxftype()
+        if kind == "LINE":
+            points = [entity.dxf.start, entity.dxf.end]
+        else:
+            points = list(entity.flattening(1e-4))
+        largest = max([largest] + [math.hypot(p[0], p[1]) for p in points])
+    return largest
+
+
 def main(argv):
-    if len(argv) != 3:
+    args = argv[1:]
+    options = {}
+    while len(args) > 2 and args[-2] in ("--units", "--outside-diameter"):
+        options[args[-2]] = args[-1]
+        args = args[:-2]
+    if len(args) != 2 or options.get("--units", "in") not in UNITS:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 64
-    dxf_path, json_path = argv[1], argv[2]
+    dxf_path, json_path = args
+    unit = options.get("--units", "in")
     records = load_records(json_path)
-    curves = [(i, r) for i, r in enumerate(records) if r["kind"] in ("line", "arc", "spline")]
+    tolerance = 1e-9 * max(1.0, drawing_size(records))
+    curves = [(i, r) for i, r in enumerate(records)
+              if r["kind"] in ("line", "arc", "spline") and has_extent(r, tolerance)]
     names = layer_names(records)
 
     doc, found = recover.readfile(dxf_path)
     audit = doc.audit()
     units = doc.header.get("$INSUNITS")
+    measurement = doc.header.get("$MEASUREMENT")
     entities = list(doc.modelspace())
-    tolerance = 1e-9 * max(1.0, drawing_size(records))
     check = Checker(tolerance)
     for error in found.errors:
         check.fault("recover: %s" % (error.message,))
     for error in audit.errors:
         check.fault("audit: %s" % (error.message,))
-    if units != 1:
-        check.fault("$INSUNITS %r, expected 1 (inches)" % (units,))
+    if (units, measurement) != UNITS[unit]:
+        check.fault("$INSUNITS %r and $MEASUREMENT %r, expected %r and %r (%s)" % (
+            units, measurement, UNITS[unit][0], UNITS[unit][1], unit))
+    for i, entity in enumerate(entities):
+        kind = entity.dxftype()
+        if kind in ("ARC", "CIRCLE") and not entity.dxf.radius > 0:
+            check.fault("entity %d: an %s of radius %r" % (i, kind, entity.dxf.radius))
+        if kind == "LINE" and not distance(entity.dxf.start, entity.dxf.end) > 0:
+            check.fault("entity %d: a LINE of length 0" % i)
+    if "--outside-diameter" in options:
+        wanted = float(options["--outside-diameter"])
+        diameter = 2 * largest_radius(entities)
+        print("outside diameter %.6g, expected %.6g" % (diameter, wanted))
+        if not abs(diameter - wanted) <= 0.01 * wanted:
+            check.fault("outside diameter %r, expected %r within 1%%" % (diameter, wanted))
     if len(entities) != len(curves):
         check.fault("%d model-space entities for %d curve records" % (len(entities), len(curves)))
 

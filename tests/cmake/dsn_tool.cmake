@@ -228,10 +228,11 @@ endif()
 # A gear of 65535 teeth (a design file of about 60 MB, 524280 records) is read, checked and
 # converted in bounded memory; svg and dxf read it as a stream, through a pipe. Its base circle
 # lies close under the pitch circle (a pressure angle of 2 degrees) so that so many teeth fit
-# round it; the gear.cfg beside it has just that section. The tool holds the drawing and its outline in memory, linear in the number of
-# records: its address space peaks near 690 MB for info and png, 780 MB for svg and 1040 MB for
-# dxf. The limits leave about half as much again; a tool that copied the drawing a few more
-# times, or whose joining grew faster than the number of ends, would not finish within them.
+# round it; the gear.cfg beside it has just that section. The tool keeps about 100 bytes of each
+# curve record for its outline and reads the records one at a time: its peak resident memory is
+# about 77 MB for each command, within 1.5 times the file's size, and its address space peaks
+# between 80 and 90 MB. The limit of 128 MiB leaves room for the program's own mappings; a tool
+# that held the file, or per-record objects, would not finish within it.
 # Address-space limits do not suit the sanitizers, which reserve terabytes for their shadow.
 if(UNIX AND NOT COGMAKER_SANITIZE)
   set(_many ${_dsn_work}/many)
@@ -246,8 +247,8 @@ if(UNIX AND NOT COGMAKER_SANITIZE)
   set_tests_properties(DsnToolMakeGearOf65535Teeth PROPERTIES FIXTURES_SETUP dsn_many_teeth)
 
   set(_within sh ${_clients}/within_memory.sh)
-  set(_small_limit 1048576)  # KiB: 1 GiB
-  set(_dxf_limit 1572864)  # KiB: 1.5 GiB
+  set(_small_limit 131072)  # KiB: 128 MiB
+  set(_dxf_limit 131072)
   add_test(NAME DsnToolInfoOf65535TeethInBoundedMemory
            COMMAND ${_within} ${_small_limit} - - ${_dsn} info many/many.dsn
            WORKING_DIRECTORY ${_dsn_work})
@@ -273,7 +274,51 @@ if(UNIX AND NOT COGMAKER_SANITIZE)
                       ${_clients}/check_png.py many/many.png 512)
     endif()
   endif()
-  # One at a time: together they would take some 4 GB of a shared machine.
+  # One at a time: each takes a tenth of a gigabyte or more of a shared machine.
   set_tests_properties(${_bounded} PROPERTIES FIXTURES_REQUIRED dsn_many_teeth
                        SKIP_RETURN_CODE 77 RESOURCE_LOCK dsn_many_teeth_memory)
 endif()
+
+# Inputs that are no design files, or that never end, are refused early or read in bounded
+# memory (clients/hostile_input.sh): a 1.5 GB file of zeros, /dev/zero, named pipes that give
+# zeros or records without end.
+if(UNIX AND NOT COGMAKER_SANITIZE)
+  foreach(_case sparse-zeros dev-zero fifo-zeros fifo-records fifo-endless)
+    add_test(NAME DsnToolRefusesOrBoundsHostileInput_${_case}
+             COMMAND sh ${_clients}/hostile_input.sh ${_case} ${_dsn} 65536
+             WORKING_DIRECTORY ${_dsn_work})
+    set_tests_properties(DsnToolRefusesOrBoundsHostileInput_${_case} PROPERTIES
+                         SKIP_RETURN_CODE 77 TIMEOUT 60)
+  endforeach()
+endif()
+
+if(NOT TARGET cogmaker_host_app)
+  return()
+endif()
+
+# The metric example: a module of 2 mm (diametral pitch 1/2 per millimetre) and 30 teeth, drawn
+# in millimetres: ezdxf reads $INSUNITS 4 and an outside diameter of m (N + 2) = 64 mm.
+dsn_tool_test(DsnToolDxfInMillimetres ${_dsn} 0 "" "examples/gear-module2-mm.dxf" dxf
+              examples/gear-module2.dsn --units mm -o examples/gear-module2-mm.dxf)
+set_tests_properties(DsnToolDxfInMillimetres PROPERTIES
+                     FIXTURES_REQUIRED "dsn_example_gear_module2;dsn_dxf_example_gear_module2"
+                     FIXTURES_SETUP dsn_dxf_module2_mm)
+if(_ezdxf_python)
+  dsn_client_test(DsnToolDxfInMillimetresInEzdxf dsn_dxf_module2_mm ${_ezdxf_python}
+                  ${_clients}/check_dxf.py examples/gear-module2-mm.dxf examples/gear-module2.json
+                  --units mm --outside-diameter 64)
+endif()
+
+# A gear without base fillets: its design file holds arcs of radius 0 where the fillets would
+# be; its drawings leave them out, and ezdxf finds every other record and no arc of radius 0.
+file(WRITE ${_dsn_work}/sharp/sharp.gr
+     "Color 13\nLayer 0\nNum_teeth 20\nDiametral_pitch 2\nFillet_radius 0.05\n"
+     "Base_fillet_radius 0\nBacklash 0\nPressure_angle 20\nShaved\nWhole_gear\n")
+dsn_tool_test(DsnToolMakeGearWithoutBaseFillets $<TARGET_FILE:cogmaker_host_app> 0 ""
+              "sharp/sharp.dsn" --dsn-path sharp:${CMAKE_SOURCE_DIR}/data sharp.gr sharp.dsn)
+set_tests_properties(DsnToolMakeGearWithoutBaseFillets PROPERTIES FIXTURES_SETUP dsn_sharp)
+dsn_tool_test(DsnToolInfoCountsTheFilletsOfNoExtent ${_dsn} 0
+              "left out, having no extent: 40 records, not drawn in SVG or DXF: 40 41 .* and 20 more\n.*outline: closed"
+              "" info sharp/sharp.dsn)
+set_tests_properties(DsnToolInfoCountsTheFilletsOfNoExtent PROPERTIES FIXTURES_REQUIRED dsn_sharp)
+dsn_dxf_checks(sharp sharp sharp dsn_sharp)
