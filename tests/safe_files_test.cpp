@@ -275,8 +275,20 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
          false,
          {std::string(97, 'd')},
          1,
-         "Cannot read data file " + std::string(97, 'd') +
-             ": the name has 100 characters, more than the 99 a file name may have",
+         "Cannot read data file " + std::string(97, 'd') + ": the name \"" + std::string(97, 'd') +
+             ".gr\" has 100 characters, more than the 99 a file name may have",
+         {},
+         {}},
+        {"a design-file name that the data file's name makes too long",
+         [](SafeFiles& t) {
+             write_text(t.path(std::string(96, 'e') + ".gr"), read_text(t.path("gear1.gr")));
+         },
+         false,
+         {std::string(96, 'e') + ".gr"},
+         1,
+         "Unable to open file \"" + std::string(96, 'e') + ".gr\": the name \"" +
+             std::string(96, 'e') +
+             ".dsn\" has 100 characters, more than the 99 a file name may have",
          {},
          {}},
         {"a design-file name too long to hold",
