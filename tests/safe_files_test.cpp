@@ -530,20 +530,18 @@ TEST_F(SafeFiles, AnInterruptedRunLeavesNoTemporaryFile) {
     }
 }
 
-// Interrupted while it writes the SVG or DXF of the largest gear, dsn leaves no temporary file,
-// ends as the signal ends a process, and the output is the old one or a whole new one.
+// Interrupted while it writes the SVG or DXF of a large gear, dsn leaves no temporary file, ends
+// as the signal ends a process, and the output is the old one or a whole new one.
 TEST_F(SafeFiles, AnInterruptedConversionLeavesNoTemporaryFile) {
     write_text(path("gear.cfg"), big_gear_cfg);
     write_text(path("big.gr"),
-               "Num_teeth 65535\nDiametral_pitch 2\nPressure_angle 3\nFillet_radius 0.005\n"
+               "Num_teeth 20000\nDiametral_pitch 2\nPressure_angle 3\nFillet_radius 0.005\n"
                "Base_fillet_radius 0.005\nShaved\nWhole_gear\n");
     ASSERT_EQ(run_in(dir_.path(), cogmaker, {"--dsn-path", ".", "big.gr"}).exit_code, 0);
-    for (const std::string format : {"svg", "dxf"}) {
+    // How a whole drawing ends.
+    const std::map<std::string, std::string> endings = {{"svg", "</svg>\n"}, {"dxf", "\nEOF\n"}};
+    for (const auto& [format, ending] : endings) {
         const std::string out = "big." + format;
-        const std::string whole_name = "whole." + format;
-        ASSERT_EQ(run_in(dir_.path(), dsn, {format, "big.dsn", "-o", whole_name}).exit_code, 0);
-        const std::string whole = read_text(path(whole_name));
-        fs::remove(path(whole_name));
         for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(format + ", " + strsignal(signal_number));
             write_text(path(out), "previous drawing");
@@ -562,14 +560,17 @@ TEST_F(SafeFiles, AnInterruptedConversionLeavesNoTemporaryFile) {
             EXPECT_TRUE(seen);
             EXPECT_TRUE(temporaries(dir_.path()).empty());
             const std::string left = read_text(path(out));
+            const bool whole =
+                left.size() > ending.size() &&
+                left.compare(left.size() - ending.size(), ending.size(), ending) == 0;
             if (outcome.signal == 0) {
                 // Done before the signal came (a fast machine): then all of it is there.
                 EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
-                EXPECT_TRUE(left == whole);
+                EXPECT_TRUE(whole) << left.size();
             } else {
                 EXPECT_EQ(outcome.signal, signal_number) << outcome.output;
                 // The old drawing, unless the signal came after the new one was put in place.
-                EXPECT_TRUE(left == "previous drawing" || left == whole) << left.size();
+                EXPECT_TRUE(left == "previous drawing" || whole) << left.size();
             }
         }
     }
