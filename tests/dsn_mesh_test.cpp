@@ -24,6 +24,20 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// Under the sanitizers a mesh of 200 steps costs some thirty times as much; the table of the
+// radial-foot rule then takes two of its rows, which run the same code.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 using dsn::Point;
 using test_support::Built;
 using test_support::GearSpec;
@@ -212,8 +226,11 @@ TEST_F(ShippedGears, RadialFootRuleAgreesWithTheMeshEitherSideOfItsLimit) {
     struct Case {
         int teeth;
         double degrees;
-    } cases[] = {{12, 20}, {13, 20}, {14, 20}, {15, 20}, {24, 14.5}, {28, 14.5}, {9, 25}, {10, 25}};
+        bool under_sanitizers = false;  // also run under the sanitizers
+    } cases[] = {{12, 20, true}, {13, 20},   {14, 20}, {15, 20, true},
+                 {24, 14.5},     {28, 14.5}, {9, 25},  {10, 25}};
     for (const Case& c : cases) {
+        if (sanitized && !c.under_sanitizers) continue;
         SCOPED_TRACE(std::to_string(c.teeth) + " teeth at " + std::to_string(c.degrees));
         dsn::Drawing pinion = make(c.teeth, 2, c.degrees, 0);
         const gear::FootGeometry f = foot();
