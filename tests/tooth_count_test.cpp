@@ -71,13 +71,16 @@ struct Circles {
 
 class ToothCount : public ::testing::Test {
   protected:
-    // The configuration step learns from the tooth geometry which base fillet fits, as the
-    // module's run sequence tells it.
-    void SetUp() override { gear::set_base_fillet_fit(gear::fitting_base_fillet_radius); }
+    // A fresh module whose configuration step learns from the tooth geometry which base fillet
+    // fits, as the module's run sequence tells it at the start of a run.
+    static void fresh_module() {
+        gear::reset_module_state_for_testing();
+        gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
+    }
 
     // The configuration step on the shipped gear.cfg, with the gear's values set by `set`.
     void configure(const std::function<void()>& set) {
-        gear::reset_module_state_for_testing();
+        fresh_module();
         host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
         set();
         recorded.clear();
@@ -88,7 +91,7 @@ class ToothCount : public ::testing::Test {
     // then the whole gear written to a design file and read back. Nothing is written when the
     // checks refuse the gear.
     dsn::Drawing make(const ShippedGear& g, Circles& circles, bool refused = false) {
-        gear::reset_module_state_for_testing();
+        fresh_module();
         host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
         gear::GearParameters.num_teeth = g.teeth;
         gear::GearParameters.diametral_pitch = g.pitch;

@@ -8,6 +8,7 @@
 
 #include "gear/config/config_lookup.hpp"
 #include "gear/config/config_values.hpp"
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
@@ -38,7 +39,11 @@ std::string format_number(double v) {
     return std::string(buffer, result.ptr);
 }
 
+// Module state: the fit of the base fillet, set by set_base_fillet_fit (the run sequence, at the
+// start of every run); null at load and after the reset, when only the clearance limits the
+// base fillet.
 BaseFilletFit base_fillet_fit = nullptr;
+[[maybe_unused]] const bool registered = register_state_reset([] { base_fillet_fit = nullptr; });
 
 // A root circle at or below the base circle leaves the base fillet the clearance between them;
 // and on any root circle the fillet must fit the tooth space, so that the tooth's checks never
