@@ -4,7 +4,6 @@
 #include "module/gear_preview.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_locale.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/reader.hpp"
 #include "gear/abort.hpp"
@@ -100,14 +100,6 @@ class MemoryStream {
     char* data_ = nullptr;
     std::size_t size_ = 0;
 };
-
-// Numbers in the figures, the same in every locale: six significant digits.
-std::string figure(double value) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
-}
 
 // What the stages said, in the order they said it: message lines and box texts.
 std::vector<std::string> messages_of(const host::RecordingFrontEnd& recorded, bool info_only) {
@@ -278,7 +270,7 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
     }
 
     const ToothProportionRecord& tooth = ToothProportions;
-    const double root_radius = tooth.base_radius - tooth.base_clearance;
+    const double root = root_radius(tooth);
     // Chords of a thousandth of the gear's size: finer than the pane's pixels.
     const double chord = tooth.outside_radius * 1e-3;
     double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
@@ -319,14 +311,15 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
 
     picture.paths.push_back(circle(tooth.pitch_radius, pitch_colour));
     picture.paths.push_back(circle(tooth.base_radius, base_colour));
-    picture.paths.push_back(circle(root_radius, root_colour));
+    picture.paths.push_back(circle(root, root_colour));
     const std::optional<double> thickness =
         thickness_on_pitch_circle(drawing, outline_records, outline, tooth.pitch_radius);
     for (dialog::PicturePath& path : outline) picture.paths.push_back(std::move(path));
 
-    std::string figures = "Outside dia. " + figure(2.0 * tooth.outside_radius) + "   Root dia. " +
-                          figure(2.0 * root_radius) + "   Thickness on pitch circle " +
-                          (thickness ? figure(*thickness) : std::string("-"));
+    std::string figures = "Outside dia. " + base::significant(2.0 * tooth.outside_radius) +
+                          "   Root dia. " + base::significant(2.0 * root) +
+                          "   Thickness on pitch circle " +
+                          (thickness ? base::significant(*thickness) : std::string("-"));
     picture.notes.push_back(figures);
     picture.notes.push_back("Circles: pitch (blue), base (green), root (red).");
     for (const std::string& note : notes) picture.notes.push_back(note);

@@ -3,9 +3,9 @@
 // cannot fit the tooth.
 #include "gear/config/configuration.hpp"
 
-#include <charconv>
 #include <string>
 
+#include "base/c_locale.hpp"
 #include "gear/config/config_lookup.hpp"
 #include "gear/config/config_values.hpp"
 #include "gear/module_state.hpp"
@@ -31,14 +31,6 @@ class ConfigFile {
     std::FILE* stream_ = nullptr;
 };
 
-// Six significant digits, the same whatever the process locale.
-std::string format_number(double v) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
-}
-
 // Module state: the fit of the base fillet, set by set_base_fillet_fit (the run sequence, at the
 // start of every run); null at load and after the reset, when only the clearance limits the
 // base fillet.
@@ -56,7 +48,7 @@ void correct_base_fillet_radius(const ToothProportionRecord& tooth) {
     if (fitting < wanted) {
         radius = fitting;
         const std::string text = "Base fillet radius too large for the tooth space. Set to " +
-                                 format_number(fitting) + ".";
+                                 base::significant(fitting) + ".";
         host::show_info_box(text.c_str());
     } else if (to_clearance) {
         radius = tooth.base_clearance;
