@@ -28,22 +28,13 @@
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "support.hpp"
+#include "support_gear_file.hpp"
 
 namespace {
 
 // Under the sanitizers every step costs several times as much; the largest tooth counts are then
 // made in one variant each, which takes the same code paths.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+using test_support::sanitized;
 
 constexpr double pi = std::numbers::pi;
 using dsn::Point;
@@ -112,15 +103,7 @@ class ToothCount : public ::testing::Test {
             return {};
         }
         EXPECT_EQ(checked, 0) << (recorded.boxes().empty() ? "" : recorded.boxes().back().text);
-        const std::string path = dir.file("gear.dsn");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        gear::run_state.dsn_stream = f;
-        host::write_design_header("", "", "Cogmaker", "Version 4.00", f);
-        EXPECT_EQ(gear::generate_gear(), 0);
-        std::fclose(f);
-        gear::run_state.dsn_stream = nullptr;
-        return dsn::read_file(path);
+        return gear_support::write_gear_and_read_back(dir.file("gear.dsn"));
     }
 
     test_support::ModuleStateGuard state;
