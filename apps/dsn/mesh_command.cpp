@@ -13,6 +13,7 @@
 
 #include "dsn/mesh.hpp"
 #include "dsn/reader.hpp"
+#include "exit_status.hpp"
 #include "output.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/mesh_png.hpp"
@@ -20,10 +21,11 @@
 
 namespace {
 
-constexpr int exit_meshes = 0;
+using dsn_tool::exit_bad_file;
+using dsn_tool::exit_usage;
+constexpr int exit_meshes = dsn_tool::exit_ok;
+// mesh's second outcome.
 constexpr int exit_interference = 1;
-constexpr int exit_bad_file = 2;
-constexpr int exit_usage = 64;
 
 const char* const mesh_usage =
     "Usage: dsn mesh PINION.dsn GEAR.dsn --centre-distance D [--steps K] [--json]\n"
