@@ -30,7 +30,8 @@ namespace gear {
 namespace {
 
 // Every module-wide value the run's stages write (see gear/module_state.hpp), saved when made
-// and put back when destroyed.
+// and put back when destroyed: the records and the state of the configuration scanner and the
+// tooth stages.
 class SavedModuleState {
   public:
     SavedModuleState()
@@ -38,29 +39,15 @@ class SavedModuleState {
           run_(run_state),
           proportions_(ToothProportions),
           math_(math),
-          base_angle_(base_angle),
-          tip_angle_(tip_angle),
-          involute_origin_(involute_origin),
-          roll_step_(roll_step),
-          roll_end_(roll_end),
-          segment_fit_(segment_fit),
-          carried_length_(carried_length),
-          scan_text_(scan_text),
-          scan_pos_(scan_pos) {}
+          tooth_(copy_tooth_state()),
+          cursor_(save_scan_cursor()) {}
     ~SavedModuleState() {
         GearParameters = parameters_;
         run_state = run_;
         ToothProportions = proportions_;
         math = math_;
-        base_angle = base_angle_;
-        tip_angle = tip_angle_;
-        involute_origin = involute_origin_;
-        roll_step = roll_step_;
-        roll_end = roll_end_;
-        segment_fit = segment_fit_;
-        carried_length = carried_length_;
-        scan_text = scan_text_;
-        scan_pos = scan_pos_;
+        restore_tooth_state(tooth_);
+        restore_scan_cursor(cursor_);
     }
     SavedModuleState(const SavedModuleState&) = delete;
     SavedModuleState& operator=(const SavedModuleState&) = delete;
@@ -70,11 +57,8 @@ class SavedModuleState {
     RunStateRecord run_;
     ToothProportionRecord proportions_;
     MathConstants math_;
-    double base_angle_, tip_angle_, involute_origin_, roll_step_, roll_end_;
-    segment_fit_record segment_fit_;
-    double carried_length_;
-    char* scan_text_;
-    int scan_pos_;
+    ToothStateCopy tooth_;
+    ScanCursor cursor_;
 };
 
 // A stream in memory that the gear is written to, and its bytes once closed.
