@@ -58,8 +58,11 @@ void check_step(int result, const Gear& g) {
     if (result != 0) fuzz_support::fail("the configuration step returned neither 0 nor -1");
     if (seen.boxes > 2) fuzz_support::fail("more than the two corrections were shown");
     const auto& p = gear::GearParameters;
+    // A negative clearance puts the root circle above the base circle: the base fillet then
+    // has no clearance to be held to, only the tooth space, which the module hands over.
+    const double clearance = gear::ToothProportions.base_clearance;
     if (p.base_fillet_radius > g.base_fillet ||
-        p.base_fillet_radius > gear::ToothProportions.base_clearance)
+        (clearance >= 0.0 && p.base_fillet_radius > clearance))
         fuzz_support::fail("the base fillet radius was not held to the clearance");
     if (p.backlash != g.backlash && p.backlash != 0.0) fuzz_support::fail("the backlash changed");
     if (gear::ToothProportions.tooth_count != g.teeth)

@@ -142,6 +142,23 @@ TEST_F(ConfigStep, CorrectsBaseFilletRadiusAndBacklashInThatOrder) {
     }
 }
 
+// The fit that the run sequence hands over lowers the radius until the module state is reset;
+// after the reset only the clearance limits it again.
+TEST_F(ConfigStep, TheResetForgetsTheBaseFilletFit) {
+    gear::set_base_fillet_fit([](double) { return 0.01; });
+    gear::GearParameters.base_fillet_radius = 0.05;
+    ASSERT_EQ(run_with(example_cfg), 0);
+    EXPECT_EQ(gear::GearParameters.base_fillet_radius, 0.01);
+
+    gear::reset_module_state_for_testing();
+    host::init_host_env(("DSNPath=" + dir.path().string()).c_str());
+    gear::GearParameters.base_fillet_radius = 0.05;
+    recorded.clear();
+    ASSERT_EQ(run_with(example_cfg), 0);
+    EXPECT_EQ(gear::GearParameters.base_fillet_radius, 0.05);
+    EXPECT_TRUE(info_texts().empty());
+}
+
 TEST_F(ConfigStep, FailuresAreReportedOnceAndKeepThePreviousProportions) {
     struct Case {
         const char* what;

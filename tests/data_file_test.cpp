@@ -315,6 +315,14 @@ TEST_F(DataFile, FileThatCannotBeOpenedFailsWithoutAMessage) {
     EXPECT_EQ(GearParameters.num_teeth, 31);
 }
 
+TEST_F(DataFile, TheResetForgetsWhyTheLastReadFailed) {
+    gear::copy_file_name(GearParameters.data_file, "missing.gr");
+    ASSERT_EQ(gear::read_gear_data_file(), -1);
+    ASSERT_FALSE(gear::data_file_error().empty());
+    gear::reset_module_state_for_testing();
+    EXPECT_EQ(gear::data_file_error(), "");
+}
+
 TEST_F(DataFile, AnyBytesAreReadWithoutHarm) {
     // Random bytes, keyword-like words and numbers mixed: the reader must only ever return 0
     // and leave integer fields with values a line could give.

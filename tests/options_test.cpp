@@ -68,6 +68,13 @@ TEST_F(Options, WordsNameTheFilesAndDAsksForTheDialog) {
     }
 }
 
+TEST_F(Options, TheResetForgetsThatADataFileWasNamed) {
+    ASSERT_EQ(parse("first.gr"), 0);
+    ASSERT_TRUE(gear::options_named_data_file());
+    gear::reset_module_state_for_testing();
+    EXPECT_FALSE(gear::options_named_data_file());
+}
+
 TEST_F(Options, EachParseStartsWithTheDataFileWord) {
     ASSERT_EQ(parse("first.gr first.dsn"), 0);
     // The next call's first word names the data file again, not the design file.

@@ -29,17 +29,7 @@ namespace {
 
 // Under the sanitizers every step costs several times as much; the largest whole gear then has
 // fewer teeth, which takes the same code paths.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+using test_support::sanitized;
 
 using test_support::read_bytes;
 using test_support::write_text;

@@ -30,17 +30,8 @@ namespace {
 using test_support::write_text;
 namespace fs = test_support::fs;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool memory_is_measured = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool memory_is_measured = false;
-#else
-constexpr bool memory_is_measured = true;
-#endif
-#else
-constexpr bool memory_is_measured = true;
-#endif
+// The sanitizers' own bookkeeping grows the resident memory, so it is measured only without them.
+constexpr bool memory_is_measured = !test_support::sanitized;
 
 // What /proc says of a process: its open descriptors and its resident memory in kB.
 struct Usage {

@@ -15,6 +15,20 @@ namespace test_support {
 
 namespace fs = std::filesystem;
 
+// Whether the test runs under the address sanitizer, where every step costs several times as
+// much and memory figures are the sanitizer's, not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {
   public:

@@ -28,22 +28,13 @@
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "support.hpp"
+#include "support_gear_file.hpp"
 
 namespace {
 
 // Under the sanitizers every step costs several times as much; the largest tooth counts are then
 // made in one variant each, which takes the same code paths.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+using test_support::sanitized;
 
 constexpr double pi = std::numbers::pi;
 using dsn::Point;
@@ -71,13 +62,16 @@ struct Circles {
 
 class ToothCount : public ::testing::Test {
   protected:
-    // The configuration step learns from the tooth geometry which base fillet fits, as the
-    // module's run sequence tells it.
-    void SetUp() override { gear::set_base_fillet_fit(gear::fitting_base_fillet_radius); }
+    // A fresh module whose configuration step learns from the tooth geometry which base fillet
+    // fits, as the module's run sequence tells it at the start of a run.
+    static void fresh_module() {
+        gear::reset_module_state_for_testing();
+        gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
+    }
 
     // The configuration step on the shipped gear.cfg, with the gear's values set by `set`.
     void configure(const std::function<void()>& set) {
-        gear::reset_module_state_for_testing();
+        fresh_module();
         host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
         set();
         recorded.clear();
@@ -88,7 +82,7 @@ class ToothCount : public ::testing::Test {
     // then the whole gear written to a design file and read back. Nothing is written when the
     // checks refuse the gear.
     dsn::Drawing make(const ShippedGear& g, Circles& circles, bool refused = false) {
-        gear::reset_module_state_for_testing();
+        fresh_module();
         host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
         gear::GearParameters.num_teeth = g.teeth;
         gear::GearParameters.diametral_pitch = g.pitch;
@@ -109,15 +103,7 @@ class ToothCount : public ::testing::Test {
             return {};
         }
         EXPECT_EQ(checked, 0) << (recorded.boxes().empty() ? "" : recorded.boxes().back().text);
-        const std::string path = dir.file("gear.dsn");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        gear::run_state.dsn_stream = f;
-        host::write_design_header("", "", "Cogmaker", "Version 4.00", f);
-        EXPECT_EQ(gear::generate_gear(), 0);
-        std::fclose(f);
-        gear::run_state.dsn_stream = nullptr;
-        return dsn::read_file(path);
+        return gear_support::write_gear_and_read_back(dir.file("gear.dsn"));
     }
 
     test_support::ModuleStateGuard state;

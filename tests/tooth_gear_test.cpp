@@ -19,6 +19,7 @@
 #include "host/host.hpp"
 #include "support.hpp"
 #include "support_gear.hpp"
+#include "support_gear_file.hpp"
 #include "support_geometry.hpp"
 #include "support_hermite.hpp"
 
@@ -137,15 +138,7 @@ Proportions apply(const Gear& g) {
 dsn::Drawing write_and_read(const Gear& g) {
     apply(g);
     test_support::TempDir dir;
-    const std::string path = dir.file("gear.dsn");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    gear::run_state.dsn_stream = f;
-    host::write_design_header("", "", "Cogmaker", "Version 4.00", f);
-    EXPECT_EQ(gear::generate_gear(), 0);
-    std::fclose(f);
-    gear::run_state.dsn_stream = nullptr;
-    return dsn::read_file(path);
+    return gear_support::write_gear_and_read_back(dir.file("gear.dsn"));
 }
 
 // The worked gear, and gears that differ in tooth count, pressure angle (through the base

@@ -22,6 +22,7 @@
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/writers.hpp"
+#include "exit_status.hpp"
 #include "mesh_command.hpp"
 #include "output.hpp"
 #ifdef DSN_HAVE_PNG
@@ -33,11 +34,11 @@ namespace {
 using dsn_tool::finish_stdout;
 using dsn_tool::output_is_input;
 
-// Exit statuses.
-constexpr int exit_ok = 0;
+using dsn_tool::exit_bad_file;
+using dsn_tool::exit_ok;
+using dsn_tool::exit_usage;
+// info's second outcome.
 constexpr int exit_open_outline = 1;
-constexpr int exit_bad_file = 2;
-constexpr int exit_usage = 64;
 
 constexpr double pi = 3.14159265358979323846;
 

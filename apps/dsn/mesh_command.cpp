@@ -13,6 +13,7 @@
 
 #include "dsn/mesh.hpp"
 #include "dsn/reader.hpp"
+#include "exit_status.hpp"
 #include "output.hpp"
 #ifdef DSN_HAVE_PNG
 #include "dsn/mesh_png.hpp"
@@ -20,10 +21,11 @@
 
 namespace {
 
-constexpr int exit_meshes = 0;
+using dsn_tool::exit_bad_file;
+using dsn_tool::exit_usage;
+constexpr int exit_meshes = dsn_tool::exit_ok;
+// mesh's second outcome.
 constexpr int exit_interference = 1;
-constexpr int exit_bad_file = 2;
-constexpr int exit_usage = 64;
 
 const char* const mesh_usage =
     "Usage: dsn mesh PINION.dsn GEAR.dsn --centre-distance D [--steps K] [--json]\n"
@@ -56,14 +58,19 @@ std::optional<dsn::Drawing> load(const std::string& path) {
     return std::nullopt;
 }
 
-}  // namespace
-
-int mesh_command(const std::vector<std::string>& args) {
+// What "dsn mesh" was asked to do.
+struct MeshRequest {
     std::vector<std::string> files;
     std::optional<double> centre_distance;
     int steps = 200;
     bool json = false;
     std::optional<std::string> svg, png;
+};
+
+// Reads the words after "mesh" into `request`; the exit status when the command ends here (wrong
+// usage, --help), nothing when it goes on.
+std::optional<int> parse_mesh_arguments(const std::vector<std::string>& args,
+                                        MeshRequest& request) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -77,15 +84,15 @@ int mesh_command(const std::vector<std::string>& args) {
             if (!value(v) || !positive_number(v, d)) {
                 return mesh_usage_error("option --centre-distance needs a positive distance");
             }
-            centre_distance = d;
+            request.centre_distance = d;
         } else if (a == "--steps") {
             double k;
             if (!value(v) || !positive_number(v, k) || k != std::floor(k) || k > 1000000) {
                 return mesh_usage_error("option --steps needs a whole number, 1 to 1000000");
             }
-            steps = static_cast<int>(k);
+            request.steps = static_cast<int>(k);
         } else if (a == "--json") {
-            json = true;
+            request.json = true;
         } else if (a == "--help" || a == "-h") {
             std::fputs(mesh_usage, stdout);
             std::fputs("See 'dsn --help' for what it reports and its exit status.\n", stdout);
@@ -93,29 +100,60 @@ int mesh_command(const std::vector<std::string>& args) {
         } else if (a == "--svg" || a == "--png") {
             if (!value(v) || v.empty())
                 return mesh_usage_error("option " + a + " needs a file name");
-            (a == "--svg" ? svg : png) = v;
+            (a == "--svg" ? request.svg : request.png) = v;
         } else if (!a.empty() && a[0] == '-') {
             return mesh_usage_error("unknown option '" + a + "' for mesh");
         } else {
-            files.push_back(a);
+            request.files.push_back(a);
         }
     }
-    if (files.size() != 2)
+    if (request.files.size() != 2)
         return mesh_usage_error("mesh needs two design files, the pinion's and the gear's");
-    if (!centre_distance) return mesh_usage_error("mesh needs --centre-distance D");
+    if (!request.centre_distance) return mesh_usage_error("mesh needs --centre-distance D");
 #ifndef DSN_HAVE_PNG
-    if (png) {
+    if (request.png) {
         std::fprintf(stderr, "dsn: this dsn was built without PNG support (cairo)\n");
         return exit_bad_file;
     }
 #endif
-
-    for (const std::optional<std::string>* out : {&svg, &png}) {
-        if (*out && (dsn_tool::output_is_input(**out, files[0]) ||
-                     dsn_tool::output_is_input(**out, files[1]))) {
+    for (const std::optional<std::string>* out : {&request.svg, &request.png}) {
+        if (*out && (dsn_tool::output_is_input(**out, request.files[0]) ||
+                     dsn_tool::output_is_input(**out, request.files[1]))) {
             return exit_bad_file;
         }
     }
+    return std::nullopt;
+}
+
+// The pictures of the pair at its worst step; false, with a message, when one was not written.
+bool write_mesh_pictures(const MeshRequest& request, const dsn::Drawing& pinion,
+                         const dsn::Drawing& gear, const dsn::MeshReport& report) {
+    dsn::MeshScene scene = dsn::mesh_scene(pinion, gear, report, report.worst_step);
+    if (request.svg && !dsn_tool::write_output(*request.svg, [&](std::FILE* f) {
+            const std::string text = dsn::mesh_svg(scene);
+            errno = 0;
+            return std::fwrite(text.data(), 1, text.size(), f) == text.size()
+                       ? std::string()
+                       : std::string(std::strerror(errno ? errno : EIO));
+        })) {
+        return false;
+    }
+#ifdef DSN_HAVE_PNG
+    if (request.png && !dsn_tool::write_output(*request.png, [&](std::FILE* f) {
+            return dsn::write_mesh_png(scene, f, 960);
+        })) {
+        return false;
+    }
+#endif
+    return true;
+}
+
+}  // namespace
+
+int mesh_command(const std::vector<std::string>& args) {
+    MeshRequest request;
+    if (const std::optional<int> ended = parse_mesh_arguments(args, request)) return *ended;
+    const std::vector<std::string>& files = request.files;
 
     std::optional<dsn::Drawing> pinion_file = load(files[0]);
     if (!pinion_file) return exit_bad_file;
@@ -130,7 +168,8 @@ int mesh_command(const std::vector<std::string>& args) {
 
     dsn::MeshReport report;
     try {
-        report = dsn::analyse_mesh(*pinion, *gear, dsn::MeshOptions{*centre_distance, steps});
+        report = dsn::analyse_mesh(*pinion, *gear,
+                                   dsn::MeshOptions{*request.centre_distance, request.steps});
     } catch (const dsn::MeshError& e) {
         // A file that is no whole gear cannot be meshed; a distance that brings no contact is
         // a wrong request.
@@ -141,28 +180,13 @@ int mesh_command(const std::vector<std::string>& args) {
     report.pinion_name = files[0];
     report.gear_name = files[1];
 
-    if (json) {
+    if (request.json) {
         std::fputs(dsn::mesh_json(report).c_str(), stdout);
     } else {
         for (const std::string& line : dsn::mesh_text(report)) std::printf("%s\n", line.c_str());
     }
-    if (svg || png) {
-        dsn::MeshScene scene = dsn::mesh_scene(*pinion, *gear, report, report.worst_step);
-        if (svg && !dsn_tool::write_output(*svg, [&](std::FILE* f) {
-                const std::string text = dsn::mesh_svg(scene);
-                errno = 0;
-                return std::fwrite(text.data(), 1, text.size(), f) == text.size()
-                           ? std::string()
-                           : std::string(std::strerror(errno ? errno : EIO));
-            })) {
-            return exit_bad_file;
-        }
-#ifdef DSN_HAVE_PNG
-        if (png && !dsn_tool::write_output(
-                       *png, [&](std::FILE* f) { return dsn::write_mesh_png(scene, f, 960); })) {
-            return exit_bad_file;
-        }
-#endif
+    if ((request.svg || request.png) && !write_mesh_pictures(request, *pinion, *gear, report)) {
+        return exit_bad_file;
     }
     if (!dsn_tool::finish_stdout()) return exit_bad_file;
     return report.meshes() ? exit_meshes : exit_interference;

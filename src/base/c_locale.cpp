@@ -3,9 +3,11 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/format.hpp"
 
@@ -30,6 +32,13 @@ std::string format_c(const char* format, ...) {
     std::string text = format_v(format, args);
     va_end(args);
     return text;
+}
+
+std::string significant(double value, int digits) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    return std::string(buffer, result.ptr);
 }
 
 double strtod_c(const char* text, char** end) {

@@ -27,6 +27,10 @@ class CLocaleScope {
 // printf-style formatting in the C locale, built in full whatever its length.
 std::string format_c(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// `value` to `digits` significant digits, as "%.*g" writes it in the C locale: trailing zeros
+// dropped, an exponent only for very large or very small values. For numbers in messages.
+std::string significant(double value, int digits = 6);
+
 // strtod in the C locale.
 double strtod_c(const char* text, char** end);
 

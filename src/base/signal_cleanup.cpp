@@ -13,7 +13,9 @@
 namespace base {
 namespace {
 
-// A run has at most a few files open for writing at once (a design file and a data file).
+// Process state, not module state: the stand-in host's table (in the host services library) and
+// the dsn tool's own are never reset, only emptied slot by slot as files are dealt with. A run has
+// at most a few files open for writing at once (a design file and a data file).
 constexpr int slot_count = 16;
 constexpr std::size_t path_size = 4096;
 

@@ -3,6 +3,8 @@
 // both ways is found on the exact curves of both outlines; from it follow the backlash, the
 // transmission error, the contact points and the places where the outlines cannot be placed
 // apart. Lengths are in drawing units, angles in radians unless a name says degrees.
+// Sources: mesh_report.cpp (the analysis and its figures, text, JSON and SVG); the pieces below
+// it are in mesh_internal.hpp; the PNG picture is in mesh_png.hpp.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The pieces of the mesh analysis that its parts share: the exact curves of an outline, its
 // flattening, the placement of a gear in the mesh frame and the play found at one step.
+// Sources: mesh.cpp (curves, placement, play), mesh_overlap.cpp (overlap and clipping).
 #pragma once
 
 #include <optional>

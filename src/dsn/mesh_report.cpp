@@ -128,32 +128,34 @@ std::string xml_text(const std::string& s) {
 
 }  // namespace
 
-MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options) {
-    if (options.steps < 1) throw MeshError("the number of steps must be at least 1");
-    Pair pair(pinion, gear, options.centre_distance);
-    MeshReport r;
-    r.pinion = pair.pinion.info;
-    r.gear = pair.gear.info;
-    const double d = options.centre_distance;
+namespace {
+
+// The operating pitch circles and pressure angle at the centre distance, and the tolerance
+// below which an overlap is a touch.
+void set_operating_geometry(MeshReport& r, double d) {
     const double z1 = r.pinion.tooth_count, z2 = r.gear.tooth_count;
     r.centre_distance = d;
     r.ratio = z2 / z1;
     r.pinion.operating_pitch_radius = d * z1 / (z1 + z2);
     r.gear.operating_pitch_radius = d * z2 / (z1 + z2);
-    const double r2 = r.gear.operating_pitch_radius;
     r.operating_pressure_angle = std::acos((r.pinion.base_radius + r.gear.base_radius) / d);
     // The figures are resolved far finer than this; an overlap below it is a touch. A part in a
     // million of the pitch radius is below any machining tolerance, and above the error with
     // which the generator's splines follow the involute.
     r.touch_tolerance = 1e-6 * r.pinion.operating_pitch_radius;
+}
 
-    const double pitch = 2 * pi / z1;
+// The play at each step through one angular pitch of the pinion, and from it the backlash and
+// the transmission error both ways.
+void step_through_one_pitch(Pair& pair, int steps, MeshReport& r) {
+    const double r2 = r.gear.operating_pitch_radius;
+    const double pitch = 2 * pi / r.pinion.tooth_count;
     double sum = 0;
     r.backlash_min = INFINITY;
     r.backlash_max = -INFINITY;
     double f_min = INFINITY, f_max = -INFINITY, v_min = INFINITY, v_max = -INFINITY;
-    for (int k = 0; k < options.steps; ++k) {
-        double angle = pitch * k / options.steps;
+    for (int k = 0; k < steps; ++k) {
+        double angle = pitch * k / steps;
         StepResult s = pair.step(angle);
         MeshStep m;
         m.pinion_angle = angle;
@@ -174,13 +176,17 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
         v_min = std::min(v_min, s.reverse);
         v_max = std::max(v_max, s.reverse);
     }
-    r.backlash_mean = sum / options.steps;
+    r.backlash_mean = sum / steps;
     r.error_forward = (f_max - f_min) * r2;
     r.error_reverse = (v_max - v_min) * r2;
+}
 
-    // The contact ratio: the length of the path of contact on the line of action over the base
-    // pitch. Each gear's part of the path runs from the pitch point to where its involute ends,
-    // at most to where the line of action touches the other base circle.
+// The contact ratio: the length of the path of contact on the line of action over the base
+// pitch. Each gear's part of the path runs from the pitch point to where its involute ends, at
+// most to where the line of action touches the other base circle. And the clearance at each
+// gear's tips.
+void set_contact_and_clearances(MeshReport& r) {
+    const double d = r.centre_distance;
     const double line = d * std::sin(r.operating_pressure_angle);
     auto reach = [&](const MeshGear& g) {
         double tip = std::min(g.involute_tip_radius > 0 ? g.involute_tip_radius : g.outside_radius,
@@ -188,14 +194,37 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
         double s = tip > g.base_radius ? std::sqrt(tip * tip - g.base_radius * g.base_radius) : 0;
         return std::min(s, line);
     };
-    r.contact_ratio = std::max(
-        0.0, (reach(r.pinion) + reach(r.gear) - line) / (2 * pi * r.pinion.base_radius / z1));
+    r.contact_ratio = std::max(0.0, (reach(r.pinion) + reach(r.gear) - line) /
+                                        (2 * pi * r.pinion.base_radius / r.pinion.tooth_count));
     r.pinion_tip_clearance = d - r.pinion.outside_radius - r.gear.root_radius;
     r.gear_tip_clearance = d - r.gear.outside_radius - r.pinion.root_radius;
+}
 
+// Where the largest region of overlap lies, as radii from each gear's centre, and whose tip it
+// is: the region reaches nearer to that gear's outside circle, for the depth of its teeth.
+void locate_region(const MeshReport& r, const OverlapRegion& largest, Interference& run) {
+    run.pinion_from = run.gear_from = INFINITY;
+    const Point gear_centre{r.centre_distance, 0, 0};
+    for (const Point& p : largest.ring) {
+        double rp = std::sqrt(p.x * p.x + p.y * p.y), rg = distance_to(p, gear_centre);
+        run.pinion_from = std::min(run.pinion_from, rp);
+        run.pinion_to = std::max(run.pinion_to, rp);
+        run.gear_from = std::min(run.gear_from, rg);
+        run.gear_to = std::max(run.gear_to, rg);
+    }
+    double gear_reach =
+        (r.gear.outside_radius - run.gear_to) / (r.gear.outside_radius - r.gear.root_radius);
+    double pinion_reach = (r.pinion.outside_radius - run.pinion_to) /
+                          (r.pinion.outside_radius - r.pinion.root_radius);
+    run.gear_cuts = gear_reach <= pinion_reach;
+}
+
+// The runs of steps at which the outlines overlap by more than a touch, each with the overlap at
+// its worst step, its area and where it lies.
+void find_interference(Pair& pair, int steps, MeshReport& r) {
     double x0, y0, x1, y1;
     mesh_box(r, x0, y0, x1, y1);
-    for (int k = 0; k < options.steps;) {
+    for (int k = 0; k < steps;) {
         if (!(r.steps[k].backlash < -r.touch_tolerance)) {
             ++k;
             continue;
@@ -203,7 +232,7 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
         Interference run;
         run.first_step = k;
         run.worst_step = k;
-        while (k < options.steps && r.steps[k].backlash < -r.touch_tolerance) {
+        while (k < steps && r.steps[k].backlash < -r.touch_tolerance) {
             if (r.steps[k].backlash < r.steps[run.worst_step].backlash) run.worst_step = k;
             run.last_step = k;
             ++k;
@@ -215,29 +244,12 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
             run.area += region.area;
             if (!largest || region.area > largest->area) largest = &region;
         }
-        if (largest) {
-            run.pinion_from = run.gear_from = INFINITY;
-            const Point gear_centre{d, 0, 0};
-            for (const Point& p : largest->ring) {
-                double rp = std::sqrt(p.x * p.x + p.y * p.y), rg = distance_to(p, gear_centre);
-                run.pinion_from = std::min(run.pinion_from, rp);
-                run.pinion_to = std::max(run.pinion_to, rp);
-                run.gear_from = std::min(run.gear_from, rg);
-                run.gear_to = std::max(run.gear_to, rg);
-            }
-            // Whose tip it is: the region reaches nearer to that gear's outside circle, for the
-            // depth of its teeth.
-            double gear_reach = (r.gear.outside_radius - run.gear_to) /
-                                (r.gear.outside_radius - r.gear.root_radius);
-            double pinion_reach = (r.pinion.outside_radius - run.pinion_to) /
-                                  (r.pinion.outside_radius - r.pinion.root_radius);
-            run.gear_cuts = gear_reach <= pinion_reach;
-        }
+        if (largest) locate_region(r, *largest, run);
         r.interference.push_back(run);
     }
     // The steps cover one pitch, so a run that ends on the last step goes on at the first.
     if (r.interference.size() > 1 && r.interference.front().first_step == 0 &&
-        r.interference.back().last_step == options.steps - 1) {
+        r.interference.back().last_step == steps - 1) {
         Interference& last = r.interference.back();
         const Interference& first = r.interference.front();
         if (first.overlap > last.overlap) {
@@ -249,6 +261,20 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
         }
         r.interference.erase(r.interference.begin());
     }
+}
+
+}  // namespace
+
+MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options) {
+    if (options.steps < 1) throw MeshError("the number of steps must be at least 1");
+    Pair pair(pinion, gear, options.centre_distance);
+    MeshReport r;
+    r.pinion = pair.pinion.info;
+    r.gear = pair.gear.info;
+    set_operating_geometry(r, options.centre_distance);
+    step_through_one_pitch(pair, options.steps, r);
+    set_contact_and_clearances(r);
+    find_interference(pair, options.steps, r);
     return r;
 }
 

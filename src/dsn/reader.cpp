@@ -369,14 +369,23 @@ bool RecordReader::next(Record& r) {
     return true;
 }
 
-Drawing parse(std::span<const std::uint8_t> bytes) {
-    SpanSource source(bytes);
+namespace {
+
+// The header and every record of a source, held in memory.
+Drawing read_whole(ByteSource& source) {
     RecordReader reader(source);
     Drawing d;
     d.header = reader.header();
     Record r;
     while (reader.next(r)) d.records.push_back(r);
     return d;
+}
+
+}  // namespace
+
+Drawing parse(std::span<const std::uint8_t> bytes) {
+    SpanSource source(bytes);
+    return read_whole(source);
 }
 
 Drawing read_file(const std::string& path) {
@@ -387,12 +396,7 @@ Drawing read_file(const std::string& path) {
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(in, std::fclose);
     FileSource source(in, path);
-    RecordReader reader(source);
-    Drawing d;
-    d.header = reader.header();
-    Record r;
-    while (reader.next(r)) d.records.push_back(r);
-    return d;
+    return read_whole(source);
 }
 
 }  // namespace dsn

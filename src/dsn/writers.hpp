@@ -3,6 +3,8 @@
 // survey: counts, layers, bounds and the outline), the colours of the sixteen colour indices and
 // their DXF colour numbers, drawing units, and text output. A writer reads the file record by
 // record, as often as it needs, so its memory does not grow with the records it writes.
+// Sources: writers.cpp (the shared pieces), svg.cpp, dxf.cpp, json.cpp; the PNG writer is in
+// png.hpp.
 #pragma once
 
 #include <cstdint>

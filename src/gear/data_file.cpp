@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/c_locale.hpp"
+#include "gear/module_state.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -196,10 +197,13 @@ void parse_piece(const char* piece, LineProblems& problems) {
     problems.Report(message);
 }
 
+// Module state: why the last read of the data file failed (empty when it did not), set by
+// read_gear_data_file and cleared at its start and by the reset of the module state.
 std::string& read_error() {
     static std::string reason;
     return reason;
 }
+[[maybe_unused]] const bool registered = register_state_reset([] { read_error().clear(); });
 
 }  // namespace
 

@@ -5,9 +5,24 @@
 //  - gear/config/config_scanner.hpp: the scanner's cursor (set by set_scan_text, moved by
 //    scan_token);
 //  - gear/tooth/tooth_state.hpp: the tooth angles, the involute origin and the values the flank
-//    stages hand on (set by the tooth stages).
-// A subsystem above this library registers the reset of its state here, so that the one reset
-// restores whatever state the program links, without this library knowing the subsystems.
+//    stages hand on (set by the tooth stages);
+//  - gear/config/configuration.cpp: the fit of the base fillet (set by set_base_fillet_fit, which
+//    the run sequence calls at the start of every run);
+//  - gear/data_file.cpp: why the last read of the data file failed (set by read_gear_data_file);
+//  - module/options.cpp: whether the option text named a data file (set by read_options).
+// Each of these registers its reset here (this file resets the records itself), so that the one
+// reset restores whatever state the program links, without this library knowing the subsystems.
+// The dialog's preview saves every value that the run's stages write and puts it back
+// (module/gear_preview.cpp).
+//
+// Not reset here, and why: the application object (module/cogmaker_app.cpp) and the dialog kit's
+// registered application (dialog/dialog.cpp) live from the loading of the module to its
+// unloading and hold no values of a run; the window session of a dialog shown in a real window
+// (module/gear_dialog.cpp) lives from the dialog to end_run_windows at the end of the same run.
+// The table of temporary files to remove on a signal (base/signal_cleanup.cpp) belongs to the
+// process, not the module: in a host it lives in the host services library, which the stand-in
+// host and the module share (the dsn tool has its own), and every file noted in it is forgotten
+// once it is renamed or removed.
 #pragma once
 
 #include "gear/records.hpp"

@@ -1,6 +1,7 @@
 // Points, vectors and 4x4 matrices: the value types with which all geometry of the gear is
 // computed and moved. Matrices act on points as rows (x, y, z, 1) times the matrix, so the
-// translation lives in row 3 and column 3 stays (0, 0, 0, 1).
+// translation lives in row 3 and column 3 stays (0, 0, 0, 1). The members that are not inline
+// are in matrix.cpp.
 #pragma once
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // end-of-run report and file-name prompts go. The console front end writes message lines, the
 // banner and boxes to stderr and only the end-of-run report to stdout; the recording front end
 // keeps every event in order for tests; a GUI front end shows real windows.
+// Sources: front_end.cpp (the front end in use, the recording front end), console_front_end.cpp.
 #pragma once
 
 #include <deque>

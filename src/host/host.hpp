@@ -2,6 +2,9 @@
 // opening along DSNPath, the design-file header, the end-of-run report, the message window and
 // the message boxes, and the file-name prompts of the dialog. Both the stand-in host program and
 // the module link the shared library that implements them.
+// Sources: environment.cpp (environment and DSNPath), option_scanner.cpp, messages.cpp (message
+// window, boxes, end-of-run report), file_names.cpp (file-name prompts); file opening is declared
+// in stream_table.hpp and the design-file header in design_header.hpp, both included here.
 #pragma once
 
 #include <cstdio>

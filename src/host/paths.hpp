@@ -1,5 +1,6 @@
 // Helpers shared inside the host services library: the directories of a path key, and how a
-// file name is completed from a default extension.
+// file name is completed from a default extension. Sources: environment.cpp (paths, names and
+// is_directory), option_scanner.cpp (reset_option_scanner).
 #pragma once
 
 #include <string>

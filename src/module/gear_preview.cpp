@@ -4,7 +4,6 @@
 #include "module/gear_preview.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_locale.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/reader.hpp"
 #include "gear/abort.hpp"
@@ -30,7 +30,8 @@ namespace gear {
 namespace {
 
 // Every module-wide value the run's stages write (see gear/module_state.hpp), saved when made
-// and put back when destroyed.
+// and put back when destroyed: the records and the state of the configuration scanner and the
+// tooth stages.
 class SavedModuleState {
   public:
     SavedModuleState()
@@ -38,29 +39,15 @@ class SavedModuleState {
           run_(run_state),
           proportions_(ToothProportions),
           math_(math),
-          base_angle_(base_angle),
-          tip_angle_(tip_angle),
-          involute_origin_(involute_origin),
-          roll_step_(roll_step),
-          roll_end_(roll_end),
-          segment_fit_(segment_fit),
-          carried_length_(carried_length),
-          scan_text_(scan_text),
-          scan_pos_(scan_pos) {}
+          tooth_(copy_tooth_state()),
+          cursor_(save_scan_cursor()) {}
     ~SavedModuleState() {
         GearParameters = parameters_;
         run_state = run_;
         ToothProportions = proportions_;
         math = math_;
-        base_angle = base_angle_;
-        tip_angle = tip_angle_;
-        involute_origin = involute_origin_;
-        roll_step = roll_step_;
-        roll_end = roll_end_;
-        segment_fit = segment_fit_;
-        carried_length = carried_length_;
-        scan_text = scan_text_;
-        scan_pos = scan_pos_;
+        restore_tooth_state(tooth_);
+        restore_scan_cursor(cursor_);
     }
     SavedModuleState(const SavedModuleState&) = delete;
     SavedModuleState& operator=(const SavedModuleState&) = delete;
@@ -70,11 +57,8 @@ class SavedModuleState {
     RunStateRecord run_;
     ToothProportionRecord proportions_;
     MathConstants math_;
-    double base_angle_, tip_angle_, involute_origin_, roll_step_, roll_end_;
-    segment_fit_record segment_fit_;
-    double carried_length_;
-    char* scan_text_;
-    int scan_pos_;
+    ToothStateCopy tooth_;
+    ScanCursor cursor_;
 };
 
 // A stream in memory that the gear is written to, and its bytes once closed.
@@ -100,14 +84,6 @@ class MemoryStream {
     char* data_ = nullptr;
     std::size_t size_ = 0;
 };
-
-// Numbers in the figures, the same in every locale: six significant digits.
-std::string figure(double value) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
-}
 
 // What the stages said, in the order they said it: message lines and box texts.
 std::vector<std::string> messages_of(const host::RecordingFrontEnd& recorded, bool info_only) {
@@ -199,6 +175,57 @@ constexpr dialog::Colour pitch_colour{0, 0, 200};
 constexpr dialog::Colour base_colour{0, 140, 0};
 constexpr dialog::Colour root_colour{200, 0, 0};
 
+// The drawing's curves as paths of the picture, each with the record it was drawn from, and the
+// box round all of their points (none when the drawing has no curve).
+struct DrawnOutline {
+    std::vector<dialog::PicturePath> paths;
+    std::vector<std::size_t> records;
+    bool empty = true;
+    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+
+DrawnOutline draw_outline(const dsn::Drawing& drawing, double outside_radius) {
+    // Chords of a thousandth of the gear's size: finer than the pane's pixels.
+    const double chord = outside_radius * 1e-3;
+    DrawnOutline outline;
+    for (std::size_t index = 0; index < drawing.records.size(); ++index) {
+        const dsn::Record& record = drawing.records[index];
+        if (!dsn::is_curve(record)) continue;
+        outline.records.push_back(index);
+        dialog::PicturePath path;
+        path.colour = outline_colour;
+        for (const dsn::Point& p : dsn::sample_curve(record, chord)) {
+            path.points.push_back({p.x, p.y});
+            if (outline.empty) {
+                outline.min_x = outline.max_x = p.x;
+                outline.min_y = outline.max_y = p.y;
+                outline.empty = false;
+            }
+            outline.min_x = std::min(outline.min_x, p.x);
+            outline.max_x = std::max(outline.max_x, p.x);
+            outline.min_y = std::min(outline.min_y, p.y);
+            outline.max_y = std::max(outline.max_y, p.y);
+        }
+        outline.paths.push_back(std::move(path));
+    }
+    return outline;
+}
+
+// A whole gear is seen whole; one tooth is seen close up, with the circles running through.
+void set_view(const DrawnOutline& outline, double outside_radius, bool whole_gear,
+              dialog::CPicture& picture) {
+    if (whole_gear || outline.empty) {
+        const double r = outside_radius;
+        picture.view_min = {-r, -r};
+        picture.view_max = {r, r};
+    } else {
+        const double margin =
+            0.1 * std::max(outline.max_x - outline.min_x, outline.max_y - outline.min_y);
+        picture.view_min = {outline.min_x - margin, outline.min_y - margin};
+        picture.view_max = {outline.max_x + margin, outline.max_y + margin};
+    }
+}
+
 // The run's stages on the module's records, which the caller has saved; true with the design
 // file's bytes in `bytes`, or false with why not in `why`.
 bool run_stages(const GearParameterRecord& values, std::vector<std::uint8_t>& bytes,
@@ -278,55 +305,21 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
     }
 
     const ToothProportionRecord& tooth = ToothProportions;
-    const double root_radius = tooth.base_radius - tooth.base_clearance;
-    // Chords of a thousandth of the gear's size: finer than the pane's pixels.
-    const double chord = tooth.outside_radius * 1e-3;
-    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-    bool first = true;
-    std::vector<dialog::PicturePath> outline;
-    std::vector<std::size_t> outline_records;  // the record each path was drawn from
-    for (std::size_t index = 0; index < drawing.records.size(); ++index) {
-        const dsn::Record& record = drawing.records[index];
-        if (!dsn::is_curve(record)) continue;
-        outline_records.push_back(index);
-        dialog::PicturePath path;
-        path.colour = outline_colour;
-        for (const dsn::Point& p : dsn::sample_curve(record, chord)) {
-            path.points.push_back({p.x, p.y});
-            if (first) {
-                min_x = max_x = p.x;
-                min_y = max_y = p.y;
-                first = false;
-            }
-            min_x = std::min(min_x, p.x);
-            max_x = std::max(max_x, p.x);
-            min_y = std::min(min_y, p.y);
-            max_y = std::max(max_y, p.y);
-        }
-        outline.push_back(std::move(path));
-    }
-
-    // A whole gear is seen whole; one tooth is seen close up, with the circles running through.
-    if (GearParameters.whole_gear != 0 || first) {
-        const double r = tooth.outside_radius;
-        picture.view_min = {-r, -r};
-        picture.view_max = {r, r};
-    } else {
-        const double margin = 0.1 * std::max(max_x - min_x, max_y - min_y);
-        picture.view_min = {min_x - margin, min_y - margin};
-        picture.view_max = {max_x + margin, max_y + margin};
-    }
+    const double root = root_radius(tooth);
+    DrawnOutline outline = draw_outline(drawing, tooth.outside_radius);
+    set_view(outline, tooth.outside_radius, GearParameters.whole_gear != 0, picture);
 
     picture.paths.push_back(circle(tooth.pitch_radius, pitch_colour));
     picture.paths.push_back(circle(tooth.base_radius, base_colour));
-    picture.paths.push_back(circle(root_radius, root_colour));
+    picture.paths.push_back(circle(root, root_colour));
     const std::optional<double> thickness =
-        thickness_on_pitch_circle(drawing, outline_records, outline, tooth.pitch_radius);
-    for (dialog::PicturePath& path : outline) picture.paths.push_back(std::move(path));
+        thickness_on_pitch_circle(drawing, outline.records, outline.paths, tooth.pitch_radius);
+    for (dialog::PicturePath& path : outline.paths) picture.paths.push_back(std::move(path));
 
-    std::string figures = "Outside dia. " + figure(2.0 * tooth.outside_radius) + "   Root dia. " +
-                          figure(2.0 * root_radius) + "   Thickness on pitch circle " +
-                          (thickness ? figure(*thickness) : std::string("-"));
+    std::string figures = "Outside dia. " + base::significant(2.0 * tooth.outside_radius) +
+                          "   Root dia. " + base::significant(2.0 * root) +
+                          "   Thickness on pitch circle " +
+                          (thickness ? base::significant(*thickness) : std::string("-"));
     picture.notes.push_back(figures);
     picture.notes.push_back("Circles: pitch (blue), base (green), root (red).");
     for (const std::string& note : notes) picture.notes.push_back(note);

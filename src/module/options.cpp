@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
 namespace gear {
 
 namespace {
+// Module state: whether the last option text named a data file, set by read_options.
 bool data_file_named = false;
+[[maybe_unused]] const bool registered = register_state_reset([] { data_file_named = false; });
 }  // namespace
 
 bool options_named_data_file() { return data_file_named; }

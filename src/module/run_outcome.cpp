@@ -2,8 +2,7 @@
 // into one message at the end of the run.
 #include "module/run_outcome.hpp"
 
-#include <charconv>
-
+#include "base/c_locale.hpp"
 #include "gear/records.hpp"
 
 namespace gear {
@@ -13,14 +12,6 @@ namespace {
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
-}
-
-// Six significant digits, the same in every locale.
-std::string figure(double value) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
 }
 
 }  // namespace
@@ -47,7 +38,7 @@ std::string CRunOutcome::Text() const {
         text = "The design file " + file_ + " was written: ";
         text += GearParameters.whole_gear != 0 ? "the whole gear" : "one tooth of the gear";
         text += ", " + std::to_string(ToothProportions.tooth_count) + " teeth, outside diameter " +
-                figure(2.0 * ToothProportions.outside_radius) + ".";
+                base::significant(2.0 * ToothProportions.outside_radius) + ".";
         for (const Said& said : said_) {
             if (said.info) text += "\n\n" + said.text;
         }

@@ -7,20 +7,12 @@ if(NOT TARGET dsn_tool)
 endif()
 
 set(_mesh_work ${CMAKE_CURRENT_BINARY_DIR}/dsn_mesh)
-set(_mesh_checker ${CMAKE_CURRENT_SOURCE_DIR}/cmake/run_and_compare.cmake)
 file(MAKE_DIRECTORY ${_mesh_work})
 
 # name, program, expected status, output regex ("" for none), files it must write ("" for none),
 # then the arguments.
 function(dsn_mesh_test name program status output made)
-  string(REPLACE ";" "|" _args "${ARGN}")
-  string(REPLACE ";" "|" _made "${made}")
-  set(_check -DPROGRAM=${program} -DSTATUS=${status} -DWORK=${_mesh_work} "-DARGS=${_args}"
-             "-DMADE=${_made}")
-  if(NOT output STREQUAL "")
-    list(APPEND _check "-DOUTPUT=${output}")
-  endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check} -P ${_mesh_checker})
+  cogmaker_run_test(${name} ${_mesh_work} ${program} ${status} "${output}" "${made}" ${ARGN})
 endfunction()
 
 set(_dsn $<TARGET_FILE:dsn_tool>)
@@ -44,11 +36,9 @@ foreach(_teeth 12 20 35 80)
        "Diametral_pitch   \t2.000000\nFillet_radius     \t0.050000\n"
        "Base_fillet_radius\t0.050000\nBacklash          \t0.000000\n"
        "Pressure_angle        20.000000\nWhole_gear\n")
-  add_test(NAME DsnMeshMakeGear${_teeth}
-           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:cogmaker_host_app> -DSTATUS=0
-                   -DWORK=${_mesh_work}
-                   "-DARGS=--dsn-path|.:${CMAKE_SOURCE_DIR}/data|g${_teeth}.gr|g${_teeth}.dsn"
-                   -DMADE=g${_teeth}.dsn -P ${_mesh_checker})
+  cogmaker_run_test(DsnMeshMakeGear${_teeth} ${_mesh_work} $<TARGET_FILE:cogmaker_host_app> 0 ""
+                    g${_teeth}.dsn --dsn-path .:${CMAKE_SOURCE_DIR}/data g${_teeth}.gr
+                    g${_teeth}.dsn)
   set_tests_properties(DsnMeshMakeGear${_teeth} PROPERTIES FIXTURES_SETUP dsn_mesh_g${_teeth})
 endforeach()
 

@@ -15,18 +15,8 @@ file(MAKE_DIRECTORY ${_dsn_work})
 # name, program, expected status, output regex ("" for none), files it must write ("" for none),
 # then the arguments. With DSN_TOOL_SAVE set, the standard output is saved in that file.
 function(dsn_tool_test name program status output made)
-  string(REPLACE ";" "|" _args "${ARGN}")
-  string(REPLACE ";" "|" _made "${made}")
-  set(_check -DPROGRAM=${program} -DSTATUS=${status} -DWORK=${_dsn_work} "-DARGS=${_args}"
-             "-DMADE=${_made}")
-  if(NOT output STREQUAL "")
-    list(APPEND _check "-DOUTPUT=${output}")
-  endif()
-  if(DSN_TOOL_SAVE)
-    list(APPEND _check "-DSAVE=${DSN_TOOL_SAVE}")
-  endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${_check}
-                               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/run_and_compare.cmake)
+  set(COGMAKER_RUN_SAVE "${DSN_TOOL_SAVE}")
+  cogmaker_run_test(${name} ${_dsn_work} ${program} ${status} "${output}" "${made}" ${ARGN})
 endfunction()
 
 set(_dsn $<TARGET_FILE:dsn_tool>)
@@ -123,15 +113,14 @@ function(dsn_dxf_checks id dir name made)
   endif()
 endfunction()
 
-# Every shipped example: closed, smooth where it has fillets, with its own number of teeth, and
-# its DXF checked by ezdxf.
-file(GLOB _examples ${CMAKE_SOURCE_DIR}/examples/*.gr)
-foreach(_example IN LISTS _examples)
-  get_filename_component(_name ${_example} NAME_WE)
+# Every shipped example, listed by name so that a missing one fails the configuration: closed,
+# smooth where it has fillets, with its own number of teeth, and its DXF checked by ezdxf.
+foreach(_name IN ITEMS gear1 gear-14_5deg gear-fine-pitch gear-layer5 gear-module2)
+  set(_example ${CMAKE_SOURCE_DIR}/examples/${_name}.gr)
   file(STRINGS ${_example} _teeth_line REGEX "^[Nn][Uu][Mm]_[Tt][Ee][Ee][Tt][Hh]")
   string(REGEX MATCH "[0-9]+" _teeth "${_teeth_line}")
   if(_teeth STREQUAL "")
-    continue()
+    message(FATAL_ERROR "cogmaker: ${_example} names no number of teeth")
   endif()
   string(MAKE_C_IDENTIFIER ${_name} _id)
   file(COPY ${_example} DESTINATION ${_dsn_work}/examples)

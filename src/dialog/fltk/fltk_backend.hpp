@@ -1,7 +1,8 @@
 // The FLTK backend: shows a dialog of the kit in a real window drawn from its template (dialog
 // units mapped to pixels), hands the user's input to the dialog model and shows the model's state
 // back; and a front end of the host that shows boxes and file prompts as real windows while a
-// dialog runs. No FLTK header is needed to use it.
+// dialog runs. No FLTK header is needed to use it. Sources: fltk_backend.cpp (the windows),
+// fltk_front_end.cpp (the front end).
 #pragma once
 
 #include <functional>

@@ -231,6 +231,13 @@ int scan_token(ConfigToken& token, const ConfigVariableTable* table) {
     return 0;
 }
 
+ScanCursor save_scan_cursor() { return {scan_text, scan_pos}; }
+
+void restore_scan_cursor(const ScanCursor& cursor) {
+    scan_text = cursor.text;
+    scan_pos = cursor.pos;
+}
+
 bool is_keyword(const ConfigToken& token, const char* keyword) {
     if (token.kind != ConfigTokenKind::Identifier) return false;
     const char* a = token.text;

@@ -61,6 +61,15 @@ void set_scan_text(char* text);
 // The index of the next character of the text being scanned.
 [[nodiscard]] int scan_position();
 
+// The cursor as it stands, and the cursor put back, for code that runs the configuration step
+// and must leave the cursor as it found it (the dialog's preview).
+struct ScanCursor {
+    char* text;
+    int pos;
+};
+[[nodiscard]] ScanCursor save_scan_cursor();
+void restore_scan_cursor(const ScanCursor& cursor);
+
 // Scans the next token into `token` and returns 0, or returns -1 at the end of the text and
 // leaves `token` as it was. With a table, the names of its variables are resolved; `table` may
 // be null.

@@ -3,11 +3,12 @@
 // cannot fit the tooth.
 #include "gear/config/configuration.hpp"
 
-#include <charconv>
 #include <string>
 
+#include "base/c_locale.hpp"
 #include "gear/config/config_lookup.hpp"
 #include "gear/config/config_values.hpp"
+#include "gear/module_state.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
@@ -30,15 +31,11 @@ class ConfigFile {
     std::FILE* stream_ = nullptr;
 };
 
-// Six significant digits, the same whatever the process locale.
-std::string format_number(double v) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
-}
-
+// Module state: the fit of the base fillet, set by set_base_fillet_fit (the run sequence, at the
+// start of every run); null at load and after the reset, when only the clearance limits the
+// base fillet.
 BaseFilletFit base_fillet_fit = nullptr;
+[[maybe_unused]] const bool registered = register_state_reset([] { base_fillet_fit = nullptr; });
 
 // A root circle at or below the base circle leaves the base fillet the clearance between them;
 // and on any root circle the fillet must fit the tooth space, so that the tooth's checks never
@@ -51,7 +48,7 @@ void correct_base_fillet_radius(const ToothProportionRecord& tooth) {
     if (fitting < wanted) {
         radius = fitting;
         const std::string text = "Base fillet radius too large for the tooth space. Set to " +
-                                 format_number(fitting) + ".";
+                                 base::significant(fitting) + ".";
         host::show_info_box(text.c_str());
     } else if (to_clearance) {
         radius = tooth.base_clearance;

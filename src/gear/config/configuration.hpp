@@ -25,7 +25,8 @@ void derive_proportions(const ConfigVariableTable& table);
 // The largest base fillet radius, up to the one given, that fits the tooth space of the run's
 // gear (ToothProportions and GearParameters), or the one given when it fits. The tooth geometry
 // knows it and the module hands it to the configuration step, which knows nothing of the tooth;
-// without one (null, as at load) only the clearance limits the base fillet.
+// without one (null, as at load and after gear::reset_module_state_for_testing) only the
+// clearance limits the base fillet. It stays set from one run to the next.
 using BaseFilletFit = double (*)(double radius);
 void set_base_fillet_fit(BaseFilletFit fit);
 

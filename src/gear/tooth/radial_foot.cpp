@@ -5,11 +5,11 @@
 #include "gear/tooth/radial_foot.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "base/c_locale.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
@@ -66,18 +66,11 @@ std::optional<Xy> mate_tip_centre(double r2, double ra2, double rb2, int z2, dou
     return c;
 }
 
-std::string number(double v, int digits) {
-    char buffer[32];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
-    return std::string(buffer, result.ptr);
-}
-
 // A backlash to give, rounded up to two figures so that it is never less than needed.
 std::string rounded_up(double v) {
     if (!(v > 0)) return "0";
     double unit = std::pow(10.0, std::floor(std::log10(v)) - 1);
-    return number(std::ceil(v / unit - 1e-9) * unit, 2);
+    return base::significant(std::ceil(v / unit - 1e-9) * unit, 2);
 }
 
 }  // namespace
@@ -176,9 +169,9 @@ void warn_of_radial_foot_cut() {
                                         : "standard mates of more than " + std::to_string(clear) +
                                               (clear == 1 ? " tooth" : " teeth");
     const std::string text =
-        "A " + teeth + "-tooth gear at " + number(GearParameters.pressure_angle, 6) +
+        "A " + teeth + "-tooth gear at " + base::significant(GearParameters.pressure_angle, 6) +
         " degrees is cut into by the tips of " + mates +
-        " (a rack included): below its base circle (radius " + number(g.base_radius, 5) +
+        " (a rack included): below its base circle (radius " + base::significant(g.base_radius, 5) +
         ") its teeth have a straight radial foot, and such a mate's tips reach into it, so the "
         "pair binds. The gear is written as asked. To mesh with such a mate, give this gear more "
         "teeth or a larger pressure angle, or give the pair a play of at least " +

@@ -23,6 +23,21 @@ void reset_tooth_state() {
     carried_length = 0.0;
 }
 
+ToothStateCopy copy_tooth_state() {
+    return {base_angle, tip_angle,   involute_origin, roll_step,
+            roll_end,   segment_fit, carried_length};
+}
+
+void restore_tooth_state(const ToothStateCopy& copy) {
+    base_angle = copy.base_angle;
+    tip_angle = copy.tip_angle;
+    involute_origin = copy.involute_origin;
+    roll_step = copy.roll_step;
+    roll_end = copy.roll_end;
+    segment_fit = copy.segment_fit;
+    carried_length = copy.carried_length;
+}
+
 namespace {
 // Whoever links the tooth stages gets their state reset with the records.
 [[maybe_unused]] const bool registered = register_state_reset(&reset_tooth_state);

@@ -33,4 +33,14 @@ extern double carried_length;  // tangent length handed from one node to the nex
 // Puts every value above back to its value at load (all 0).
 void reset_tooth_state();
 
+// Every value above, for code that runs the stages and must leave the state as it found it (the
+// dialog's preview). A new value of the tooth state goes here, into the reset and into the copy.
+struct ToothStateCopy {
+    double base_angle, tip_angle, involute_origin, roll_step, roll_end;
+    segment_fit_record segment_fit;
+    double carried_length;
+};
+[[nodiscard]] ToothStateCopy copy_tooth_state();
+void restore_tooth_state(const ToothStateCopy& copy);
+
 }  // namespace gear

@@ -9,11 +9,11 @@
 // generation reads.
 #include "gear/tooth/tooth_validation.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "base/c_locale.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/bracket_search.hpp"
 #include "gear/tooth/flank.hpp"
@@ -29,23 +29,15 @@ namespace gear {
 
 namespace {
 
-// Numbers in messages are printed the same whatever the process locale.
-std::string number(double v, int digits = 6) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
-    return std::string(buffer, result.ptr);
-}
-
 // Two radii that a message compares, with as many digits as it takes to tell them apart (six at
 // least): where the flanks of a fine-pitch tooth space meet only a hair above its root circle,
 // six digits print both the same.
 std::pair<std::string, std::string> distinct_numbers(double a, double b) {
     for (int digits = 6; digits < 17; ++digits) {
-        std::string first = number(a, digits), second = number(b, digits);
+        std::string first = base::significant(a, digits), second = base::significant(b, digits);
         if (first != second) return {first, second};
     }
-    return {number(a, 17), number(b, 17)};
+    return {base::significant(a, 17), base::significant(b, 17)};
 }
 
 std::string teeth(int count) { return std::to_string(count); }
@@ -102,9 +94,10 @@ std::string check_numbers(const ToothInputs& in) {
     if (!std::isfinite(p.pitch_radius) || !std::isfinite(p.outside_radius) ||
         !std::isfinite(p.base_radius) || !std::isfinite(p.base_clearance))
         return "The tooth proportions from gear.cfg are not all numbers (pitch radius " +
-               number(p.pitch_radius) + ", outside radius " + number(p.outside_radius) +
-               ", base radius " + number(p.base_radius) + ", clearance " +
-               number(p.base_clearance) + ").";
+               base::significant(p.pitch_radius) + ", outside radius " +
+               base::significant(p.outside_radius) + ", base radius " +
+               base::significant(p.base_radius) + ", clearance " +
+               base::significant(p.base_clearance) + ").";
     if (!std::isfinite(in.rf) || !std::isfinite(in.bf) || !std::isfinite(in.backlash) ||
         !std::isfinite(p.tip_fillet_radius))
         return "The fillet radius, base fillet radius and backlash must be numbers.";
@@ -117,29 +110,34 @@ std::string check_circles(const ToothInputs& in) {
     const ToothProportionRecord& p = in.p;
     const double rb = p.base_radius;
     if (!(rb > 0.0))
-        return "The base circle radius " + number(rb) + " from gear.cfg must be greater than 0.";
+        return "The base circle radius " + base::significant(rb) +
+               " from gear.cfg must be greater than 0.";
     if (!(rb < p.pitch_radius) || !(rb < p.outside_radius))
-        return "The base circle radius " + number(rb) + " must be below the pitch radius " +
-               number(p.pitch_radius) + " and the outside radius " + number(p.outside_radius) +
+        return "The base circle radius " + base::significant(rb) +
+               " must be below the pitch radius " + base::significant(p.pitch_radius) +
+               " and the outside radius " + base::significant(p.outside_radius) +
                ": the involute flank starts on the base circle.";
     const double rr = root_radius(p);
     if (!(rr > 0.0))
-        return "The root circle radius " + number(rr) +
+        return "The root circle radius " + base::significant(rr) +
                " (base radius less the clearance) must be greater than 0.";
     if (!(rr < p.outside_radius))
-        return "The root circle radius " + number(rr) + " lies at or above the outside radius " +
-               number(p.outside_radius) + ": the teeth would have no flank.";
+        return "The root circle radius " + base::significant(rr) +
+               " lies at or above the outside radius " + base::significant(p.outside_radius) +
+               ": the teeth would have no flank.";
     return {};
 }
 
 std::string check_fillet_radii(const ToothInputs& in) {
-    if (in.rf < 0.0) return "The fillet radius " + number(in.rf) + " must not be negative.";
-    if (in.bf < 0.0) return "The base fillet radius " + number(in.bf) + " must not be negative.";
+    if (in.rf < 0.0)
+        return "The fillet radius " + base::significant(in.rf) + " must not be negative.";
+    if (in.bf < 0.0)
+        return "The base fillet radius " + base::significant(in.bf) + " must not be negative.";
     // A root circle at or below the base circle leaves the base fillet the clearance between
     // them; above the base circle the fillet's room is that of the tooth space (checked below).
     if (in.p.base_clearance >= 0.0 && in.bf > in.p.base_clearance)
-        return "The base fillet radius " + number(in.bf) + " exceeds the clearance " +
-               number(in.p.base_clearance) + " at the base of the tooth.";
+        return "The base fillet radius " + base::significant(in.bf) + " exceeds the clearance " +
+               base::significant(in.p.base_clearance) + " at the base of the tooth.";
     return {};
 }
 
@@ -147,9 +145,9 @@ std::string check_backlash(const ToothInputs& in) {
     // The tooth's angular thickness at the pitch circle, less the backlash.
     const double pitch_angle = math.two_pi / in.p.tooth_count;
     if (!(pitch_angle - in.backlash / in.p.pitch_radius > 0.0))
-        return "The backlash " + number(in.backlash) +
+        return "The backlash " + base::significant(in.backlash) +
                " leaves no tooth at the pitch circle: it must be below " +
-               number(pitch_angle * in.p.pitch_radius) + ".";
+               base::significant(pitch_angle * in.p.pitch_radius) + ".";
     return {};
 }
 
@@ -159,14 +157,14 @@ std::string check_tooth_shape(const ToothInputs& in) {
     if (!(tip_angle > math.half_pi))
         return "The teeth come to a point below the outside circle: the flanks of a tooth meet "
                "before they reach the outside radius " +
-               number(p.outside_radius) + ".";
+               base::significant(p.outside_radius) + ".";
     // The top land is a straight line across the tooth at the height of the flank's tip: on a
     // tooth so wide that this line reaches into the root circle there is no tooth shape left.
     // A root circle above the base circle that high up is a root circle too high for any flank.
     const double top_land = std::sin(tip_angle) * p.outside_radius;
     if (!(top_land > root_radius(p)) && root_above_base(p))
-        return "The root circle radius " + number(root_radius(p)) +
-               " lies at or above the top land at the height " + number(top_land) +
+        return "The root circle radius " + base::significant(root_radius(p)) +
+               " lies at or above the top land at the height " + base::significant(top_land) +
                ": the teeth would have no flank.";
     if (!(top_land > root_radius(p)))
         return "With " + teeth(p.tooth_count) +
@@ -184,16 +182,16 @@ std::string check_tip_fillet(const ToothInputs& in, double& r_end) {
     if (!(math.tolerance < rf)) return {};
     const double y_tip = std::sin(tip_angle) * p.outside_radius;
     if (!(y_tip - rf > rb))
-        return "The fillet radius " + number(rf) +
+        return "The fillet radius " + base::significant(rf) +
                " is too large: the tip fillet would reach below the base circle.";
     const double gap_top = tip_contact_gap(p.outside_radius);
     // The search needs a clear sign at the outside circle; products of values below 1e-8 count
     // as zero there.
     if (!(gap_top * gap_top > math.fine_tolerance))
-        return "The fillet radius " + number(rf) +
+        return "The fillet radius " + base::significant(rf) +
                " is too small to be drawn: enter 0 for no tip fillet.";
     if (!(tip_contact_gap(y_tip - rf) < 0.0))
-        return "The fillet radius " + number(rf) +
+        return "The fillet radius " + base::significant(rf) +
                " does not fit between the flank and the top of the tooth.";
     r_end = find_tip_contact_radius();
     // Where the fillet's centre lies: it must stay on the flank's side of the centre line, or
@@ -206,7 +204,7 @@ std::string check_tip_fillet(const ToothInputs& in, double& r_end) {
     host::vec_cross(normal.data(), tangent.data(), z_axis);
     host::vec_normalize(normal.data());
     if (!(point.x + rf * normal.x < 0.0))
-        return "The fillet radius " + number(rf) +
+        return "The fillet radius " + base::significant(rf) +
                " is too large for the tooth: the tip fillets of its two corners would overlap.";
     return {};
 }
@@ -220,12 +218,12 @@ std::string check_root_below_flank_end(const ToothInputs& in, double r_end) {
     if (roll_at_radius(r_end, p) - roll_at_radius(rr, p) > min_flank_roll) return {};
     const bool tip = math.tolerance < in.rf;
     if (rr >= r_end)
-        return "The root circle radius " + number(rr) + " lies at or above " +
+        return "The root circle radius " + base::significant(rr) + " lies at or above " +
                (tip ? "the tip fillet's contact with the flank at radius "
                     : "the outside radius ") +
-               number(r_end) + ": the teeth would have no flank.";
-    return "The root circle radius " + number(rr) + " lies too close to the radius " +
-           number(r_end) + " at which the flank ends: the flank would have no height.";
+               base::significant(r_end) + ": the teeth would have no flank.";
+    return "The root circle radius " + base::significant(rr) + " lies too close to the radius " +
+           base::significant(r_end) + " at which the flank ends: the flank would have no height.";
 }
 
 // The radius at which the flanks of neighbouring teeth meet, where the tooth's half thickness
@@ -288,9 +286,9 @@ double largest_fitting(const ToothProportionRecord& p, double bf, double r_end) 
 
 std::string check_base_fillet(const ToothInputs& in, double r_end) {
     if (base_fillet_fits(in.p, in.bf, r_end)) return {};
-    return "The base fillet radius " + number(in.bf) +
+    return "The base fillet radius " + base::significant(in.bf) +
            " is too large for the tooth space: at most " +
-           number(largest_fitting(in.p, in.bf, r_end)) + " fits.";
+           base::significant(largest_fitting(in.p, in.bf, r_end)) + " fits.";
 }
 
 // The flank must have some height, and fit in one spline of at most 65535 nodes.
@@ -299,14 +297,15 @@ std::string check_flank_length(const ToothInputs& in, double r_end) {
     const double start = root_above_base(p) ? find_base_contact_roll(in.bf, p) : 0.0;
     const double roll = roll_at_radius(r_end, p) - start;
     if (!(roll > min_flank_roll))
-        return "The outside radius " + number(p.outside_radius) +
-               " lies too close to the base circle " + number(p.base_radius) +
+        return "The outside radius " + base::significant(p.outside_radius) +
+               " lies too close to the base circle " + base::significant(p.base_radius) +
                ": the flank would have no height.";
     // The involute steps and two more. (The checks above already keep the roll angle below a
     // few radians; this guards the count.)
     if (!(roll * math.deg_per_rad * (1.0 / 9.0) <= 65533.0))
-        return "The flank from the base radius " + number(p.base_radius) + " to the radius " +
-               number(r_end) + " is too long to be drawn as one spline.";
+        return "The flank from the base radius " + base::significant(p.base_radius) +
+               " to the radius " + base::significant(r_end) +
+               " is too long to be drawn as one spline.";
     return {};
 }
 
