@@ -508,7 +508,10 @@ TEST_F(FltkDialogSmoke, AfterAcceptTheRunsOutcomeIsShownInAWindow) {
     EXPECT_EQ(recorded.reports()[0].status, 0);
 }
 
-TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
+TEST_F(FltkDialogSmoke, TheFileChoosersStartInTheDesignFolderAndWriteNothingUnderTheHome) {
+    // The one gear data file in the first folder of DSNPath, which the chooser lists after its
+    // parent folder; a chooser that started anywhere else would show another second row.
+    test_support::write_text(dir.path() / "only.gr", "Num_teeth 33\n");
     test_support::TempDir home;
     const char* old_home = std::getenv("HOME");
     const std::string saved_home = old_home != nullptr ? old_home : "";
@@ -519,8 +522,8 @@ TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
         click(gear, 212, 8, 35, 12);  // Open
         const std::string open = window("Open");
         if (open.empty()) return std::string("the chooser did not appear");
-        run({"xdotool", "mousemove", "--window", open, "10", "10"});
-        key("Escape");
+        run({"xdotool", "mousemove", "--window", open, "60", "74", "click", "1"});
+        key("Return");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         click(gear, 212, 20, 35, 12);  // Save
         const std::string save = window("Save As");
@@ -538,6 +541,9 @@ TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
     else
         ::unsetenv("HOME");
     EXPECT_EQ(result, gear::dialog_cancelled);
+    // Open read the file it listed, named as the user would type it.
+    EXPECT_STREQ(gear::GearParameters.data_file, "only.gr");
+    EXPECT_EQ(gear::GearParameters.num_teeth, 33);
     std::string written;
     for (const auto& entry : test_support::fs::recursive_directory_iterator(home.path()))
         written += entry.path().string() + " ";
