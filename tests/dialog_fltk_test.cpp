@@ -466,6 +466,12 @@ TEST_F(FltkDialogSmoke, ThePreviewChangesWithTheToothCount) {
         // One tooth, close up, for the pictures.
         click(gear, 59, 241, 88, 10);  // Make the whole gear
         screenshot(gear, "gear_dialog_tooth");
+        // A whole pinion, whose notes say that mates cut into it.
+        click(gear, 59, 241, 88, 10);
+        click(gear, 60, 64, 65, 12);
+        key("ctrl+a");
+        type("12");
+        screenshot(gear, "gear_dialog_pinion");
         run({"xdotool", "mousemove", "--window", gear, "20", "20"});
         key("Escape");
         return std::string();
