@@ -19,6 +19,14 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Root in a container without the right to mount (an unprivileged runner) cannot hide files
+# either: say so rather than fail on the machine instead of on the project.
+mkdir -p "$work/probe"
+if ! unshare --mount --propagation private mount -t tmpfs cogmaker-probe "$work/probe" 2>/dev/null; then
+  echo "check-clean-configure: skipped (no private mount namespace here to hide files in)"
+  exit 0
+fi
+
 # What a fresh machine has: the packages the install script lists, everything they depend on
 # (Depends and Pre-Depends, every alternative), and the base system (essential, required and
 # important packages).

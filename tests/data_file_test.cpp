@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -448,6 +449,29 @@ TEST_F(DataFile, FileThatCannotBeOpenedForWritingIsShownAndNothingIsWritten) {
         (std::vector<std::string>{"Error opening " + long_name +
                                   ": the name has 123 characters, more than the 99 a file name "
                                   "may have\n"}));
+}
+
+// A data file saved through a symbolic link writes the file the link points to and keeps the
+// link; a device is written in place and stays a device.
+TEST_F(DataFile, SavingThroughALinkOrOntoADeviceKeepsWhatIsThere) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.path() / "real");
+    write_text(dir.path() / "real" / "kept.gr", "NUM_TEETH 99\n");
+    fs::create_symlink("real/kept.gr", dir.path() / "link.gr");
+    fs::create_symlink("/dev/null", dir.path() / "null.gr");
+    gear::write_gear_data_file(GearParameters, "link.gr", "");
+    gear::write_gear_data_file(GearParameters, "null.gr", "");
+    EXPECT_TRUE(recorded.boxes().empty());
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.gr"));
+    EXPECT_EQ(read_text(dir.path() / "real" / "kept.gr"), default_gear_text);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "null.gr"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        names.push_back(entry.path().lexically_relative(dir.path()).string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.gr", "null.gr", "real", "real/kept.gr"}));
 }
 
 TEST_F(DataFile, WriteErrorIsShownAndThePreviousFileStays) {

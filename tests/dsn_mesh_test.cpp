@@ -6,7 +6,9 @@
 // either side of its limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,20 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+
+// Under the sanitizers a mesh of 200 steps costs some thirty times as much; the table of the
+// radial-foot rule then takes two of its rows, which run the same code.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
 
 using dsn::Point;
 using test_support::Built;
@@ -199,30 +215,68 @@ TEST_F(ShippedGears, StandardPairsMeshWithTheBacklashTheyWereMadeWith) {
     }
 }
 
-// The rule the generator warns by, checked on the mesh itself: the largest mate that the rule
-// lets pass meshes, and a mate a few teeth larger cuts into the pinion's foot.
+// The rule the generator warns by, checked on the mesh itself either side of its limit, up to
+// the mates of many teeth that the 15-tooth pinion at 20 degrees and the 28-tooth one at 14.5
+// need. The largest mate that the rule lets pass overlaps the pinion by no more than the
+// tolerance and the generator's splines' own deviation from the involute (which also makes a
+// standard pair without backlash a little tight); a mate far enough beyond the limit that the
+// rule's cut clears that margin cuts into the pinion's foot, by about the cut the rule predicts.
+// (One or two teeth past the limit the cut grows by less than that margin.)
 TEST_F(ShippedGears, RadialFootRuleAgreesWithTheMeshEitherSideOfItsLimit) {
     struct Case {
         int teeth;
         double degrees;
-    } cases[] = {{12, 20}, {13, 20}, {14, 20}, {24, 14.5}, {9, 25}};
+        bool under_sanitizers = false;  // also run under the sanitizers
+    } cases[] = {{12, 20, true}, {13, 20},   {14, 20}, {15, 20, true},
+                 {24, 14.5},     {28, 14.5}, {9, 25},  {10, 25}};
     for (const Case& c : cases) {
+        if (sanitized && !c.under_sanitizers) continue;
         SCOPED_TRACE(std::to_string(c.teeth) + " teeth at " + std::to_string(c.degrees));
         dsn::Drawing pinion = make(c.teeth, 2, c.degrees, 0);
-        std::optional<gear::FootCutLimit> limit = gear::foot_cut_limit(foot(), 0);
+        const gear::FootGeometry f = foot();
+        std::optional<gear::FootCutLimit> limit = gear::foot_cut_limit(f, 0);
         ASSERT_TRUE(limit.has_value());
-        for (int mate : {limit->largest_clear_mate, limit->largest_clear_mate + 3}) {
+        const double tolerance = gear::foot_cut_tolerance(f);
+        // Each of the two flanks that meet may stray 2e-7 of the pitch radius from the involute.
+        const double splines = 4e-7 * f.pitch_radius;
+        int cutting = limit->largest_clear_mate + 3;
+        while (gear::mate_tip_cut(f, cutting) < tolerance + splines) ++cutting;
+        for (int mate : {limit->largest_clear_mate, cutting}) {
             SCOPED_TRACE("mate of " + std::to_string(mate));
             dsn::Drawing gear = make(mate, 2, c.degrees, 0);
             dsn::MeshReport r = dsn::analyse_mesh(pinion, gear, {(c.teeth + mate) / 4.0, 200});
-            bool gear_cuts = false;
-            for (const dsn::Interference& i : r.interference) gear_cuts = gear_cuts || i.gear_cuts;
-            EXPECT_EQ(gear_cuts, mate > limit->largest_clear_mate) << r.backlash_min;
-            if (gear_cuts) {
-                EXPECT_LE(-r.backlash_min, limit->rack_backlash);
-                EXPECT_LT(r.interference.front().pinion_from, r.pinion.base_radius);
+            const double overlap = std::max(0.0, -r.backlash_min);
+            if (mate == limit->largest_clear_mate) {
+                EXPECT_LE(overlap, tolerance + splines);
+                continue;
             }
+            ASSERT_FALSE(r.meshes()) << r.backlash_min;
+            EXPECT_TRUE(r.interference.front().gear_cuts);
+            EXPECT_LT(r.interference.front().pinion_from, r.pinion.base_radius);
+            const double cut = gear::mate_tip_cut(f, mate);
+            EXPECT_NEAR(overlap, cut, 0.05 * cut + splines);
+            EXPECT_LE(overlap, limit->rack_backlash);
         }
+    }
+}
+
+// A pinion that a standard mate cuts into meshes with it once the pair has the play the warning
+// names: its own backlash of twice that, since a gear's backlash thins each of its teeth by half
+// of it; a backlash of once that play leaves the pair binding.
+TEST_F(ShippedGears, TheWarningsBacklashOnThePinionAloneClearsALargeMate) {
+    dsn::Drawing pinion = make(12, 2, 20, 0);
+    std::optional<gear::FootCutLimit> limit = gear::foot_cut_limit(foot(), 0);
+    ASSERT_TRUE(limit.has_value());
+    dsn::Drawing mate = make(80, 2, 20, 0);
+    struct Case {
+        double backlash;
+        bool meshes;
+    } cases[] = {{limit->rack_backlash, false}, {2 * limit->rack_backlash, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pinion's backlash " + std::to_string(c.backlash));
+        pinion = make(12, 2, 20, c.backlash);
+        dsn::MeshReport r = dsn::analyse_mesh(pinion, mate, {23, 200});
+        EXPECT_EQ(r.meshes(), c.meshes) << r.backlash_min;
     }
 }
 

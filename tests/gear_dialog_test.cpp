@@ -389,6 +389,34 @@ TEST_F(GearDialog, OpenOfAnUnreadableFileOnlyNamesIt) {
     EXPECT_STREQ(GearParameters.data_file, "missing.gr");
 }
 
+// A name that does not fit the module's name buffers is refused in full from wherever it comes,
+// never cut: the field keeps what it held, the dialog stays open, and nothing is written.
+TEST_F(GearDialog, NamesThatDoNotFitAreRefusedNotCut) {
+    const std::string typed = std::string(97, 't');              // + ".dsn": 101 characters
+    const std::string browsed = std::string(116, 'b') + ".dsn";  // 120 characters
+    const std::string saved = std::string(117, 's') + ".gr";     // 120 characters
+    const auto refusal = [](const std::string& name, std::size_t length) {
+        return "The file name \"" + name + "\" has " + std::to_string(length) +
+               " characters, more than the 99 a file name may have.";
+    };
+    recorded.script_prompt(browsed);
+    recorded.script_prompt(saved);
+    backend.Type(ids::dsn_file, typed)
+        .Enter()
+        .Inspect([](dialog::CDialog& d) { EXPECT_TRUE(d.IsOpen()); })
+        .Click(ids::browse)
+        .Click(ids::save)
+        .Inspect([&](dialog::CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(ids::dsn_file), typed);
+            EXPECT_EQ(d.GetDlgItemText(ids::data_file), "");
+        })
+        .Escape();
+    EXPECT_EQ(run(), gear::dialog_cancelled);
+    EXPECT_EQ(box_texts(), (std::vector<std::string>{refusal(typed + ".dsn", 101),
+                                                     refusal(browsed, 120), refusal(saved, 120)}));
+    EXPECT_TRUE(test_support::fs::is_empty(dir.path()));
+}
+
 TEST_F(GearDialog, DismissedPromptsChangeNothing) {
     backend.Click(ids::open)
         .Click(ids::save)

@@ -187,8 +187,9 @@ TEST_F(HostFiles, RefusesCompletedNamesOver99Characters) {
     EXPECT_NE(host::open_host_file(&stream, buffer, buffer, "DSNPath", "dsn", "wb", 0), 0);
     EXPECT_EQ(errno, ENAMETOOLONG);
     EXPECT_EQ(stream, nullptr);
-    EXPECT_EQ(host::last_open_error(),
-              "the name has 100 characters, more than the 99 a file name may have");
+    EXPECT_EQ(host::last_open_error(), "the name \"" + too_long +
+                                           ".dsn\" has 100 characters, more than the 99 a file "
+                                           "name may have");
     EXPECT_EQ(std::strlen(buffer), 99u);  // shown cut, never opened cut
     EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{fits + ".dsn"});
 }

@@ -39,8 +39,11 @@ TEST(RadialFoot, TheCutGrowsWithTheMateAndALimitFollows) {
     ASSERT_TRUE(limit);
     EXPECT_EQ(limit->largest_clear_mate, 13);
     EXPECT_GT(limit->rack_backlash, gear::mate_tip_cut(g, 1000));
-    // Enough backlash, more teeth or a larger pressure angle: no mate cuts.
-    EXPECT_FALSE(gear::foot_cut_limit(g, limit->rack_backlash));
+    // Enough backlash, more teeth or a larger pressure angle: no mate cuts. The gear's backlash
+    // thins its teeth by half of it, so it takes twice the play a rack needs; as much only halves
+    // the cut.
+    EXPECT_FALSE(gear::foot_cut_limit(g, 2 * limit->rack_backlash));
+    EXPECT_TRUE(gear::foot_cut_limit(g, limit->rack_backlash));
     EXPECT_FALSE(gear::foot_cut_limit(shipped(18, 2, 20), 0));
     EXPECT_FALSE(gear::foot_cut_limit(shipped(12, 2, 25), 0));
     // A root circle at the base circle: no foot to cut.
@@ -79,8 +82,9 @@ TEST_F(RadialFootRun, AGearThatMatesCutIntoIsWrittenWithOneInfoBox) {
               "than 13 teeth (a rack included): below its base circle (radius 2.8191) its teeth "
               "have a straight radial foot, and such a mate's tips reach into it, so the pair "
               "binds. The gear is written as asked. To mesh with such a mate, give this gear "
-              "more teeth or a larger pressure angle, or give the pair a backlash of at least "
-              "0.006 (what a rack needs; smaller mates need less).");
+              "more teeth or a larger pressure angle, or give the pair a play of at least 0.006 "
+              "(what a rack needs; smaller mates need less): a backlash of that much on each "
+              "gear, or of 0.012 on this one alone.");
     ASSERT_EQ(recorded.reports().size(), 1u);
     EXPECT_EQ(recorded.reports()[0].status, 0);
     EXPECT_GT(test_support::read_bytes(dir.path() / "g.dsn").size(), 1000u);
@@ -90,7 +94,7 @@ TEST_F(RadialFootRun, NoBoxWhereNoMateCutsOrTheBacklashClearsARack) {
     struct Case {
         int teeth;
         double backlash;
-    } cases[] = {{18, 0}, {12, 0.006}};
+    } cases[] = {{18, 0}, {12, 0.012}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.teeth) + " teeth, backlash " + std::to_string(c.backlash));
         recorded.clear();

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -119,6 +121,9 @@ class SafeFiles : public ::testing::Test {
         return args;
     }
     fs::path path(const std::string& name) const { return dir_.path() / name; }
+    // Set by a case's setup that cannot make its files here (a device, without the right to
+    // make one): the case is passed over, saying why.
+    std::string cannot_run_;
     // A design file of the example gear, made once for the dsn cases.
     void make_design(const std::string& name) {
         const Outcome made = run_in(dir_.path(), cogmaker, host({"gear1.gr", name}));
@@ -149,7 +154,12 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
     const Case cases[] = {
         {"a character device as output is written in place",
          [](SafeFiles& t) {
-             ASSERT_EQ(::mknod(t.path("nulldev.dsn").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             if (::mknod(t.path("nulldev.dsn").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 // Only root may make a device; the links to /dev/null and /dev/full below
+                 // still show a device written in place.
+                 ASSERT_EQ(errno, EPERM);
+                 t.cannot_run_ = "no right to make a device";
+             }
          },
          false,
          {"gear1.gr", "nulldev.dsn"},
@@ -265,8 +275,20 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
          false,
          {std::string(97, 'd')},
          1,
-         "Cannot read data file " + std::string(97, 'd') +
-             ": the name has 100 characters, more than the 99 a file name may have",
+         "Cannot read data file " + std::string(97, 'd') + ": the name \"" + std::string(97, 'd') +
+             ".gr\" has 100 characters, more than the 99 a file name may have",
+         {},
+         {}},
+        {"a design-file name that the data file's name makes too long",
+         [](SafeFiles& t) {
+             write_text(t.path(std::string(96, 'e') + ".gr"), read_text(t.path("gear1.gr")));
+         },
+         false,
+         {std::string(96, 'e') + ".gr"},
+         1,
+         "Unable to open file \"" + std::string(96, 'e') + ".gr\": the name \"" +
+             std::string(96, 'e') +
+             ".dsn\" has 100 characters, more than the 99 a file name may have",
          {},
          {}},
         {"a design-file name too long to hold",
@@ -311,6 +333,14 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
          {"l.gr"},
          1,
          "Error: Layer is 256. Please enter an integer between 0 and 255.",
+         {},
+         {}},
+        {"a design file named after the data file names itself when it cannot be opened",
+         [](SafeFiles&) {},
+         false,
+         {"--dsn-path", "nowhere:.:" + source_path("data"), "gear1.gr"},
+         1,
+         "Unable to open file \"gear1.dsn\": the folder nowhere does not exist",
          {},
          {}},
         {"a folder that does not exist is named",
@@ -398,7 +428,12 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
         SafeFiles& self = *this;
         for (const auto& item : fs::directory_iterator(dir_.path())) fs::remove_all(item.path());
         SetUp();
+        cannot_run_.clear();
         if (c.setup) c.setup(self);
+        if (!cannot_run_.empty()) {
+            std::printf("passed over: %s (%s)\n", c.what, cannot_run_.c_str());
+            continue;
+        }
         const auto before = snapshot(dir_.path());
         const Outcome outcome = c.with_dsn ? run_in(dir_.path(), dsn, c.args)
                                            : run_in(dir_.path(), cogmaker, host(c.args));
@@ -455,12 +490,16 @@ TEST_F(SafeFiles, APipeAsOutputGivesItsReaderTheDesignFile) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// Proportions whose base circle lies close under the pitch circle, so that gears of every tooth
+// count can be made.
+const std::string big_gear_cfg =
+    "Operation default\ndiametral_pitch default\npressure_angle default\n"
+    "P = N / DP\nA = 1 / DP\nC = 0.02 / DP\nB = P * 0.9995 - 2 * C\n";
+
 // Interrupted while it writes large gears over and over, cogmaker leaves no temporary file, ends
 // as the signal ends a process, and the design file is the old one or a whole new one.
 TEST_F(SafeFiles, AnInterruptedRunLeavesNoTemporaryFile) {
-    write_text(path("gear.cfg"),
-               "Operation default\ndiametral_pitch default\npressure_angle default\n"
-               "P = N / DP\nA = 1 / DP\nC = 0.02 / DP\nB = P * 0.9995 - 2 * C\n");
+    write_text(path("gear.cfg"), big_gear_cfg);
     write_text(path("big.gr"),
                "Num_teeth 20000\nDiametral_pitch 2\nPressure_angle 3\nFillet_radius 0.005\n"
                "Base_fillet_radius 0.005\nShaved\nWhole_gear\n");
@@ -488,6 +527,52 @@ TEST_F(SafeFiles, AnInterruptedRunLeavesNoTemporaryFile) {
         EXPECT_TRUE(temporaries(dir_.path()).empty());
         const std::string left = read_text(path("big.dsn"));
         EXPECT_TRUE(left == "previous design" || left.size() == whole_size) << left.size();
+    }
+}
+
+// Interrupted while it writes the SVG or DXF of a large gear, dsn leaves no temporary file, ends
+// as the signal ends a process, and the output is the old one or a whole new one.
+TEST_F(SafeFiles, AnInterruptedConversionLeavesNoTemporaryFile) {
+    write_text(path("gear.cfg"), big_gear_cfg);
+    write_text(path("big.gr"),
+               "Num_teeth 20000\nDiametral_pitch 2\nPressure_angle 3\nFillet_radius 0.005\n"
+               "Base_fillet_radius 0.005\nShaved\nWhole_gear\n");
+    ASSERT_EQ(run_in(dir_.path(), cogmaker, {"--dsn-path", ".", "big.gr"}).exit_code, 0);
+    // How a whole drawing ends.
+    const std::map<std::string, std::string> endings = {{"svg", "</svg>\n"}, {"dxf", "\nEOF\n"}};
+    for (const auto& [format, ending] : endings) {
+        const std::string out = "big." + format;
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(format + ", " + strsignal(signal_number));
+            write_text(path(out), "previous drawing");
+            bool seen = false;
+            const Outcome outcome =
+                run_in(dir_.path(), dsn, {format, "big.dsn", "-o", out}, [&](pid_t child) {
+                    // The temporary file is made once the design file has been read through.
+                    const auto give_up =
+                        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (!seen && std::chrono::steady_clock::now() < give_up) {
+                        seen = !temporaries(dir_.path()).empty();
+                        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    }
+                    ::kill(child, signal_number);
+                });
+            EXPECT_TRUE(seen);
+            EXPECT_TRUE(temporaries(dir_.path()).empty());
+            const std::string left = read_text(path(out));
+            const bool whole =
+                left.size() > ending.size() &&
+                left.compare(left.size() - ending.size(), ending.size(), ending) == 0;
+            if (outcome.signal == 0) {
+                // Done before the signal came (a fast machine): then all of it is there.
+                EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+                EXPECT_TRUE(whole) << left.size();
+            } else {
+                EXPECT_EQ(outcome.signal, signal_number) << outcome.output;
+                // The old drawing, unless the signal came after the new one was put in place.
+                EXPECT_TRUE(left == "previous drawing" || whole) << left.size();
+            }
+        }
     }
 }
 

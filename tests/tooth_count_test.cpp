@@ -220,8 +220,19 @@ TEST_F(ToothCount, EveryToothCountWithTheShippedProportions) {
                 ASSERT_FALSE(HasFailure());
                 if (too_deep) {
                     const std::string text = recorded.boxes().back().text;
-                    EXPECT_NE(text.find(" teeth the flanks of neighbouring teeth meet at radius "),
-                              std::string::npos)
+                    const std::string meet =
+                                          " teeth the flanks of neighbouring teeth meet at "
+                                          "radius ",
+                                      root = ", above the root circle ";
+                    const std::size_t at = text.find(meet), below = text.find(root);
+                    ASSERT_NE(at, std::string::npos) << text;
+                    ASSERT_NE(below, std::string::npos) << text;
+                    // The two radii are printed to as many digits as tell them apart.
+                    EXPECT_GT(std::strtod(text.c_str() + at + meet.size(), nullptr),
+                              std::strtod(text.c_str() + below + root.size(), nullptr))
+                        << text;
+                    EXPECT_NEAR(std::strtod(text.c_str() + below + root.size(), nullptr), c.rr,
+                                1e-6 * c.rr)
                         << text;
                     continue;
                 }

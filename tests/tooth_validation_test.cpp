@@ -131,7 +131,8 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
              gear::ToothProportions.base_clearance = -0.101536896070457;  // root radius 4.8
          },
          "With 200 teeth the flanks of neighbouring teeth meet at radius 4.8802, above the root "
-         "circle 4.8: the root circle must lie above that radius."},
+         "circle 4.8: the root circle must lie above that radius. A shallower root in gear.cfg "
+         "would make the gear."},
         {"base fillets overlap",
          [] {
              gear::ToothProportions.tooth_count = 100;

@@ -125,7 +125,10 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
         name_out[n] = '\0';
     }
     if (completed.size() > max_name_length) {
-        return fail("the name has " + std::to_string(completed.size()) +
+        // A name that its extension made too long is shown as completed, so that the count
+        // matches the name it is told of.
+        const std::string which = completed == name ? "" : " \"" + completed + "\"";
+        return fail("the name" + which + " has " + std::to_string(completed.size()) +
                         " characters, more than the " + std::to_string(max_name_length) +
                         " a file name may have",
                     ENAMETOOLONG);

@@ -98,7 +98,11 @@ int open_design_file() {
     if (host::open_host_file(&run_state.dsn_stream, opened, name, "DSNPath", "dsn", "wb", flags) !=
         0) {
         run_state.dsn_stream = nullptr;
-        host::report_host_file_error(name);
+        // The design file's own name, completed with its extension (a name taken after the data
+        // file would name the data file); the name asked for when the completed one did not fit,
+        // whose reason then tells the completed name in full.
+        const bool fits = opened[0] != '\0' && std::strlen(opened) < file_name_size - 1;
+        host::report_host_file_error(fits ? opened : name);
         return -1;
     }
     copy_file_name(GearParameters.dsn_file, opened);

@@ -140,7 +140,9 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
 }
 
 std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlash) {
-    const double allowed = std::max(0.0, backlash) + foot_cut_tolerance(g);
+    // The gear's backlash thins each of its teeth by half of it on the pitch circle: that half is
+    // the play it gives a pair with a standard mate, which has none.
+    const double allowed = 0.5 * std::max(0.0, backlash) + foot_cut_tolerance(g);
     // A rack: a mate of so many teeth that its pitch circle is straight to far below the
     // tolerance.
     constexpr int rack = 1000000;
@@ -169,18 +171,21 @@ void warn_of_radial_foot_cut() {
     std::optional<FootCutLimit> limit = foot_cut_limit(g, GearParameters.backlash);
     if (!limit) return;
     const std::string teeth = std::to_string(g.teeth);
-    const std::string mates =
-        limit->largest_clear_mate < 1
-            ? "standard mates of any number of teeth"
-            : "standard mates of more than " + std::to_string(limit->largest_clear_mate) + " teeth";
+    const int clear = limit->largest_clear_mate;
+    const std::string mates = clear < 1 ? "standard mates of any number of teeth"
+                                        : "standard mates of more than " + std::to_string(clear) +
+                                              (clear == 1 ? " tooth" : " teeth");
     const std::string text =
         "A " + teeth + "-tooth gear at " + number(GearParameters.pressure_angle, 6) +
         " degrees is cut into by the tips of " + mates +
         " (a rack included): below its base circle (radius " + number(g.base_radius, 5) +
         ") its teeth have a straight radial foot, and such a mate's tips reach into it, so the "
         "pair binds. The gear is written as asked. To mesh with such a mate, give this gear more "
-        "teeth or a larger pressure angle, or give the pair a backlash of at least " +
-        rounded_up(limit->rack_backlash) + " (what a rack needs; smaller mates need less).";
+        "teeth or a larger pressure angle, or give the pair a play of at least " +
+        rounded_up(limit->rack_backlash) +
+        " (what a rack needs; smaller mates need less): a backlash of that much on each gear, or "
+        "of " +
+        rounded_up(2 * limit->rack_backlash) + " on this one alone.";
     host::show_info_box(text.c_str());
 }
 

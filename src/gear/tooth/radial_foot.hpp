@@ -32,12 +32,12 @@ double foot_cut_tolerance(const FootGeometry& g);
 
 struct FootCutLimit {
     int largest_clear_mate = 0;  // standard mates of more teeth than this cut into the foot
-    double rack_backlash = 0;    // the backlash a pair with a rack needs, the most of any mate
+    double rack_backlash = 0;    // the play a pair with a rack needs, the most of any mate
 };
 
 // Empty when the gear has no radial foot (its root circle is not below its base circle) or when
-// not even a rack cuts into it by more than `backlash` (what the gear is thinned by) and the
-// tolerance.
+// not even a rack cuts into it by more than half of `backlash` (each tooth is thinned by half the
+// gear's backlash, and that is the play the gear gives a pair) and the tolerance.
 std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlash);
 
 // The run's check: when the gear's radial foot is cut into by standard mates, an "Info" box says

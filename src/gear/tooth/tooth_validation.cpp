@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "gear/records.hpp"
 #include "gear/tooth/bracket_search.hpp"
@@ -29,11 +30,22 @@ namespace gear {
 namespace {
 
 // Numbers in messages are printed the same whatever the process locale.
-std::string number(double v) {
+std::string number(double v, int digits = 6) {
     char buffer[32];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
     return std::string(buffer, result.ptr);
+}
+
+// Two radii that a message compares, with as many digits as it takes to tell them apart (six at
+// least): where the flanks of a fine-pitch tooth space meet only a hair above its root circle,
+// six digits print both the same.
+std::pair<std::string, std::string> distinct_numbers(double a, double b) {
+    for (int digits = 6; digits < 17; ++digits) {
+        std::string first = number(a, digits), second = number(b, digits);
+        if (first != second) return {first, second};
+    }
+    return {number(a, 17), number(b, 17)};
 }
 
 std::string teeth(int count) { return std::to_string(count); }
@@ -237,14 +249,18 @@ std::string check_tooth_space(const ToothInputs& in) {
     const ToothProportionRecord& p = in.p;
     if (root_arc_sweep(base_fillet_centre_angle(base_angle, 0.0, p), p) >= 0.0) return {};
     const double meet = tooth_space_closing_radius(p);
-    if (root_above_base(p))
+    if (root_above_base(p)) {
+        const auto [at, root] = distinct_numbers(meet, root_radius(p));
         return "With " + teeth(p.tooth_count) +
-               " teeth the flanks of neighbouring teeth meet at radius " + number(meet) +
-               ", above the root circle " + number(root_radius(p)) +
-               ": the root circle must lie above that radius.";
+               " teeth the flanks of neighbouring teeth meet at radius " + at +
+               ", above the root circle " + root +
+               ": the root circle must lie above that radius. A shallower root in gear.cfg "
+               "would make the gear.";
+    }
+    const auto [at, base] = distinct_numbers(meet, p.base_radius);
     return "With " + teeth(p.tooth_count) +
-           " teeth the flanks of neighbouring teeth meet at radius " + number(meet) +
-           ", above the base circle " + number(p.base_radius) +
+           " teeth the flanks of neighbouring teeth meet at radius " + at +
+           ", above the base circle " + base +
            " on which they start. A root circle above that radius would make the gear: a "
            "negative clearance C in gear.cfg, as the shipped gear.cfg gives gears of many teeth.";
 }
