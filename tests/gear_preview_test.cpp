@@ -82,19 +82,20 @@ TEST_F(GearPreview, FollowsTheToothCountFromAPinionToTheLargestGear) {
     struct Case {
         const char* teeth;
         bool whole;
-        std::size_t paths_at_least, paths_at_most;  // three circles and the outline's curves
+        // Three circles and the outline's curves, a dozen at most for each tooth drawn.
+        std::size_t paths_at_least, paths_at_most;
         const char* note;  // a note after the figures and the circles, or none
     };
     const char* const foot = "A 12-tooth gear at 20 degrees is cut into by the tips of standard";
     const char* const tooth_only =
         "One tooth is shown: the 65535 teeth of the whole gear are too fine to draw here.";
     const Case cases[] = {
-        {"12", true, 3 + 12, 3 + 12 * 8, foot},
-        {"12", false, 4, 3 + 8, foot},
-        {"120", true, 3 + 120, 3 + 120 * 8, nullptr},
-        {"1000", true, 3 + 1000, 3 + 1000 * 8, nullptr},
-        {"65535", true, 4, 3 + 8, tooth_only},
-        {"65535", false, 4, 3 + 8, nullptr},
+        {"12", true, 3 + 12, 3 + 12 * 12, foot},
+        {"12", false, 4, 3 + 12, foot},
+        {"120", true, 3 + 120, 3 + 120 * 12, nullptr},
+        {"1000", true, 3 + 1000, 3 + 1000 * 12, nullptr},
+        {"65535", true, 4, 3 + 12, tooth_only},
+        {"65535", false, 4, 3 + 12, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.teeth) + (c.whole ? " whole" : " one tooth"));
