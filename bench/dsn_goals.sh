@@ -1,7 +1,9 @@
 #!/bin/sh
-# The design-file tool on the largest gear, measured beside its generation in one run: a gear of
-# 65535 teeth (a design file of about 61 MB) is made by the stand-in host, then read by
-# `dsn info`, `svg`, `dxf` and `png`. The goals:
+# The design-file tool on the largest gear, measured beside its generation in one run: gears of
+# 65535 teeth are made by the stand-in host, then read by `dsn info`, `svg`, `dxf` and `png`.
+# Two gears: the shipped gear.cfg at diametral pitch 2 and 20 degrees with the example's fillets
+# (a design file of about 53 MB), and a gear.cfg whose base circle lies close under the pitch
+# circle at diametral pitch 4 (about 61 MB, with more spline nodes a tooth). The goals, for each:
 #   - `dsn info` takes at most 5 times as long as making the gear (median wall times of whole
 #     runs of both programs, each a fresh process);
 #   - `dsn info`, `svg`, `dxf` and `png` each need at most 1.5 times the file's size in peak
@@ -23,18 +25,23 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/cogmaker-dsn-goals-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
+mkdir "$work/shipped" "$work/near"
+cp "$(dirname "$0")/../data/gear.cfg" "$work/shipped/gear.cfg"
+cat >"$work/shipped/many.gr" <<'GR'
+Color             	13
+Layer             	0
+Num_teeth         	65535
+Diametral_pitch   	2.000000
+Fillet_radius     	0.050000
+Base_fillet_radius	0.050000
+Backlash          	0.000000
+Pressure_angle        20.000000
+Whole_gear
+GR
 # Diametral pitch 4; the base diameter is the pitch diameter times cos(2 degrees), so that 65535
 # teeth fit round it.
-cat >"$work/gear.cfg" <<'CFG'
-Operation default
-diametral_pitch default
-pressure_angle default
-P = N / DP
-A = 1 / DP
-C = 0.25 / DP
-B = P * 0.999390827019096 - 2 * C
-CFG
-cat >"$work/many.gr" <<'GR'
+cp "$(dirname "$0")/../tests/data/config/base_near_pitch.cfg" "$work/near/gear.cfg"
+cat >"$work/near/many.gr" <<'GR'
 Color             	13
 Layer             	0
 Num_teeth         	65535
@@ -72,30 +79,37 @@ peak_kib() {
     echo "$peak"
 }
 
-make_ms=$(median_ms "$bin/cogmaker" --dsn-path "$work" many.gr many.dsn)
-bytes=$(wc -c <"$work/many.dsn" | tr -d ' ')
-info_ms=$(median_ms "$bin/dsn" info "$work/many.dsn")
-limit_kib=$((bytes * 3 / 2 / 1024))
-
 met=yes
-ratio=$(awk -v a="$info_ms" -v b="$make_ms" 'BEGIN { printf "%.2f", a / b }')
-if awk -v r="$ratio" 'BEGIN { exit !(r <= 5) }'; then verdict=met; else verdict=missed; met=no; fi
-echo "design file: $bytes bytes, 65535 teeth"
-echo "making the gear: $make_ms ms; dsn info: $info_ms ms; $ratio times (goal: at most 5): $verdict"
-printf '%-8s %14s %14s %s\n' command 'peak RSS KiB' 'limit KiB' verdict
-for command in info svg dxf png; do
-    case $command in
-        info) set -- info "$work/many.dsn" ;;
-        png) set -- png "$work/many.dsn" -o "$work/many.png" ;;
-        *) set -- "$command" "$work/many.dsn" -o "$work/many.$command" ;;
-    esac
-    if [ "$command" = png ] && "$bin/dsn" png "$work/many.dsn" -o "$work/many.png" 2>&1 |
-        grep -q "without PNG support"; then
-        printf '%-8s %14s %14s %s\n' png - "$limit_kib" 'not built'
-        continue
-    fi
-    kib=$(peak_kib "$bin/dsn" "$@")
-    if [ "$kib" -le "$limit_kib" ]; then verdict=met; else verdict=missed; met=no; fi
-    printf '%-8s %14d %14d %s\n' "$command" "$kib" "$limit_kib" "$verdict"
-done
+# Makes the gear in folder $1 and measures the tool on it.
+measure() {
+    dir=$work/$1
+    make_ms=$(median_ms "$bin/cogmaker" --dsn-path "$dir" many.gr many.dsn)
+    bytes=$(wc -c <"$dir/many.dsn" | tr -d ' ')
+    info_ms=$(median_ms "$bin/dsn" info "$dir/many.dsn")
+    limit_kib=$((bytes * 3 / 2 / 1024))
+
+    ratio=$(awk -v a="$info_ms" -v b="$make_ms" 'BEGIN { printf "%.2f", a / b }')
+    if awk -v r="$ratio" 'BEGIN { exit !(r <= 5) }'; then verdict=met; else verdict=missed; met=no; fi
+    echo "$1 gear.cfg: design file of $bytes bytes, 65535 teeth"
+    echo "making the gear: $make_ms ms; dsn info: $info_ms ms; $ratio times (goal: at most 5): $verdict"
+    printf '%-8s %14s %14s %s\n' command 'peak RSS KiB' 'limit KiB' verdict
+    for command in info svg dxf png; do
+        case $command in
+            info) set -- info "$dir/many.dsn" ;;
+            *) set -- "$command" "$dir/many.dsn" -o "$dir/many.$command" ;;
+        esac
+        if [ "$command" = png ] && "$bin/dsn" png "$dir/many.dsn" -o "$dir/many.png" 2>&1 |
+            grep -q "without PNG support"; then
+            printf '%-8s %14s %14s %s\n' png - "$limit_kib" 'not built'
+            continue
+        fi
+        kib=$(peak_kib "$bin/dsn" "$@")
+        if [ "$kib" -le "$limit_kib" ]; then verdict=met; else verdict=missed; met=no; fi
+        printf '%-8s %14d %14d %s\n' "$command" "$kib" "$limit_kib" "$verdict"
+    done
+}
+
+measure shipped
+echo
+measure near
 [ "$met" = yes ]

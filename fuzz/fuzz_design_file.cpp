@@ -1,9 +1,11 @@
 // Any bytes as a design file: the reader decodes it or refuses it with a reason and an offset
-// inside the file; a drawing it accepts can be analysed and converted without crashing.
+// inside the file; a drawing it accepts can be analysed, converted and, when its outline closes,
+// meshed with itself without crashing.
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "dsn/mesh.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/writers.hpp"
@@ -32,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)dsn::to_dxf(drawing);
         (void)dsn::to_svg(drawing, dsn::SvgOptions{true, std::nullopt, std::nullopt});
     } catch (const dsn::TooLarge&) {
+    }
+    // A few steps at a distance where the outside circles overlap; a drawing that is no gear, or
+    // a distance inside the base circles, is refused.
+    if (outline.closed() && drawing.records.size() <= 400) {
+        try {
+            (void)dsn::analyse_mesh(drawing, drawing, {1.9 * outline.largest_radius, 4});
+        } catch (const dsn::MeshError&) {
+        }
     }
     return 0;
 }

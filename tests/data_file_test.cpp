@@ -451,6 +451,26 @@ TEST_F(DataFile, FileThatCannotBeOpenedForWritingIsShownAndNothingIsWritten) {
                                   "may have\n"}));
 }
 
+// gear.cfg is read after the data file is saved: saving onto it, by its name or through a link,
+// is refused and the user's tooth proportions stay as they were.
+TEST_F(DataFile, SavingOntoTheGearCfgTheRunReadsIsRefused) {
+    const std::string proportions = "; the user's own tooth proportions\n";
+    write_text(dir.path() / "gear.cfg", proportions);
+    std::filesystem::create_symlink("gear.cfg", dir.path() / "mine.gr");
+    for (const char* name : {"gear.cfg", "mine.gr"}) {
+        SCOPED_TRACE(name);
+        recorded.clear();
+        gear::write_gear_data_file(GearParameters, name, "");
+        EXPECT_EQ(box_texts("File Open Error"),
+                  (std::vector<std::string>{
+                      std::string("The data file \"") + name +
+                      "\" is the same file as \"gear.cfg\", which this run reads; it is left as "
+                      "it was. Choose another name for the data file."}));
+        EXPECT_EQ(read_text(dir.path() / "gear.cfg"), proportions);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "mine.gr"));
+}
+
 // A data file saved through a symbolic link writes the file the link points to and keeps the
 // link; a device is written in place and stays a device.
 TEST_F(DataFile, SavingThroughALinkOrOntoADeviceKeepsWhatIsThere) {

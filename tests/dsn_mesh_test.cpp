@@ -14,6 +14,7 @@
 
 #include "dsn/mesh.hpp"
 #include "dsn/reader.hpp"
+#include "dsn_builder.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/radial_foot.hpp"
 #include "module/run_sequence.hpp"
@@ -148,6 +149,37 @@ TEST(DsnMesh, DrawingsThatAreNoGearOrADistanceOutOfMeshAreRefused) {
         FAIL() << "a distance at the sum of the base radii";
     } catch (const dsn::MeshError& e) {
         EXPECT_TRUE(e.about_distance());
+    }
+}
+
+TEST(DsnMesh, AnOutlineThatWouldFlattenIntoTooManyPointsIsRefusedBeforeItIsFlattened) {
+    // One closed spline of 20000 segments round a circle, each bent far out and back by radial
+    // tangents of four times the radius: about 700 points a segment, 14 million in all, from a
+    // file of about a megabyte.
+    constexpr int segments = 20000;
+    constexpr double r = 100, bend = 4 * r;
+    dsn_test::DsnBytes b;
+    b.entity(dsn::spline_record, 0, 13);
+    b.u16(segments + 1);
+    b.u16(dsn::cubic_hermite_spline);
+    b.real(0);
+    b.real(segments);
+    for (int k = 0; k <= segments; ++k) {
+        const double a = 2 * pi * (k % segments) / segments;
+        const double along = k % 2 == 0 ? bend : -bend;
+        b.xyz({r * std::cos(a), r * std::sin(a), 0});
+        b.xyz({along * std::cos(a), along * std::sin(a), 0});
+        b.real(1);
+    }
+    const dsn::Drawing wild = b.parse();
+    try {
+        dsn::analyse_mesh(wild, wild, {150, 10});
+        FAIL() << "an outline of 14 million points";
+    } catch (const dsn::MeshError& e) {
+        EXPECT_STREQ(e.what(),
+                     "the outline is too detailed to mesh: it flattens into more than 8388608 "
+                     "points");
+        EXPECT_FALSE(e.about_distance());
     }
 }
 

@@ -45,9 +45,11 @@ bool positive_number(const std::string& text, double& value) {
 
 std::optional<dsn::Drawing> load(const std::string& path) {
     try {
-        return dsn::read_file(path);
+        return dsn::read_gear(path);
     } catch (const dsn::FormatError& e) {
         std::fprintf(stderr, "dsn: %s: not a valid design file: %s\n", path.c_str(), e.what());
+    } catch (const dsn::MeshError& e) {
+        std::fprintf(stderr, "dsn: %s: %s\n", path.c_str(), e.what());
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "dsn: %s\n", e.what());
     }
@@ -115,10 +117,16 @@ int mesh_command(const std::vector<std::string>& args) {
         }
     }
 
-    std::optional<dsn::Drawing> pinion = load(files[0]);
-    if (!pinion) return exit_bad_file;
-    std::optional<dsn::Drawing> gear = files[1] == files[0] ? pinion : load(files[1]);
-    if (!gear) return exit_bad_file;
+    std::optional<dsn::Drawing> pinion_file = load(files[0]);
+    if (!pinion_file) return exit_bad_file;
+    // A file given twice is read once.
+    std::optional<dsn::Drawing> gear_file;
+    if (files[1] != files[0]) {
+        gear_file = load(files[1]);
+        if (!gear_file) return exit_bad_file;
+    }
+    const dsn::Drawing* pinion = &*pinion_file;
+    const dsn::Drawing* gear = gear_file ? &*gear_file : pinion;
 
     dsn::MeshReport report;
     try {

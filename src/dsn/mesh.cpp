@@ -16,9 +16,13 @@
 #include "dsn/mesh.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <memory>
+#include <system_error>
 
 #include "dsn/curves.hpp"
 #include "dsn/mesh_internal.hpp"
@@ -26,6 +30,34 @@
 #include "dsn/writers.hpp"
 
 namespace dsn {
+
+Drawing read_gear(const std::string& path) {
+    const std::string too_large = "too large to mesh: mesh reads design files of up to " +
+                                  std::to_string(max_mesh_file_bytes >> 20) + " MiB";
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        throw std::system_error(errno ? errno : ENOENT, std::generic_category(),
+                                "cannot open " + path);
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(in, std::fclose);
+    FileSource source(in, path);
+    // The header first, so that what is no design file is told so, whatever its size.
+    RecordReader reader(source);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) &&
+        std::filesystem::file_size(path, error) > max_mesh_file_bytes && !error) {
+        throw MeshError(too_large);
+    }
+    Drawing d;
+    d.header = reader.header();
+    Record r;
+    // A pipe or a device has no size to look at first: it is read until it has given too much.
+    while (reader.next(r)) {
+        if (r.offset >= max_mesh_file_bytes) throw MeshError(too_large);
+        d.records.push_back(r);
+    }
+    return d;
+}
 
 namespace mesh_detail {
 
@@ -91,23 +123,59 @@ Point Piece::derivative(double t) const {
 
 namespace {
 
-// Points of a piece from t = 0 to t = 1 with chords within `tolerance` of the curve.
-void flatten(const Piece& piece, int index, double tolerance, std::vector<Sample>& out) {
-    int n = 1;
+// How many chords a piece is flattened into, so that they stay within `tolerance` of the curve.
+int chord_count(const Piece& piece, double tolerance) {
+    double n = 1;
     if (piece.kind == Piece::Kind::arc) {
         double step = piece.radius > tolerance ? 2 * std::acos(1 - tolerance / piece.radius) : pi;
-        n = static_cast<int>(std::ceil(std::fabs(piece.sweep) / step));
+        n = std::ceil(std::fabs(piece.sweep) / step);
     } else if (piece.kind == Piece::Kind::cubic) {
         // A polyline of n pieces strays at most max|B''| / (8 n^2) from a cubic, and
         // |B''| <= 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|).
         const Bezier& b = piece.bezier;
         double m = std::max(length(b.p0 - 2.0 * b.p1 + b.p2), length(b.p1 - 2.0 * b.p2 + b.p3));
-        n = static_cast<int>(std::ceil(std::sqrt(6 * m / (8 * tolerance))));
+        n = std::ceil(std::sqrt(6 * m / (8 * tolerance)));
     }
-    n = std::clamp(n, 2, 100000);
+    // Clamped before it becomes an integer: a degenerate tolerance gives infinity or NaN.
+    return n >= 2 ? static_cast<int>(std::min(n, 100000.0)) : 2;
+}
+
+// Points of a piece from t = 0 to t = 1 with chords within `tolerance` of the curve.
+void flatten(const Piece& piece, int index, double tolerance, std::vector<Sample>& out) {
+    const int n = chord_count(piece, tolerance);
     for (int i = 0; i <= n; ++i) {
         double t = double(i) / n;
         out.push_back(Sample{piece.at(t), index, t});
+    }
+}
+
+// The exact pieces of a curve record, in its own direction: a line, an arc, or one cubic for
+// each segment of a spline. Other records have none.
+void record_pieces(const Record& r, std::vector<Piece>& out) {
+    out.clear();
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        Piece piece;
+        piece.kind = Piece::Kind::line;
+        piece.a = {l->start.x, l->start.y, 0};
+        piece.b = {l->end.x, l->end.y, 0};
+        out.push_back(piece);
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        std::optional<PlaneArc> p = plane_arc(*a);
+        if (!p) throw MeshError("an arc that does not lie in the drawing plane");
+        Piece piece;
+        piece.kind = Piece::Kind::arc;
+        piece.center = {p->center.x, p->center.y, 0};
+        piece.radius = p->radius;
+        piece.start = p->start;
+        piece.sweep = p->sweep;
+        out.push_back(piece);
+    } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+        for (std::size_t k = 0; k < segment_count(*sp); ++k) {
+            Piece segment;
+            segment.kind = Piece::Kind::cubic;
+            segment.bezier = segment_bezier(*sp, k);
+            out.push_back(segment);
+        }
     }
 }
 
@@ -146,6 +214,27 @@ Shape prepare_shape(const Drawing& d) {
     const double tolerance = flattening * o.largest_radius;
     s.tolerance = tolerance;
 
+    // The points of all closed chains are counted before any is made, so that a drawing of many
+    // large or wildly bent pieces is refused before it takes the memory.
+    std::vector<Piece> parts;
+    std::size_t points = 0, piece_count = 0;
+    for (const Chain& chain : o.chains) {
+        if (!chain.closed) continue;
+        for (const ChainPiece& cp : o.pieces_of(chain)) {
+            record_pieces(d.records[cp.record], parts);
+            piece_count += parts.size();
+            for (const Piece& piece : parts) {
+                points += static_cast<std::size_t>(chord_count(piece, tolerance)) + 1;
+            }
+            if (points > max_mesh_points) {
+                throw MeshError("the outline is too detailed to mesh: it flattens into more than " +
+                                std::to_string(max_mesh_points) + " points");
+            }
+        }
+    }
+
+    s.pieces.reserve(piece_count);
+
     // The largest closed chain is the gear's outside.
     std::vector<Sample> best;
     double best_area = 0;
@@ -153,43 +242,15 @@ Shape prepare_shape(const Drawing& d) {
         if (!chain.closed) continue;
         std::vector<Sample> ring;
         for (const ChainPiece& cp : o.pieces_of(chain)) {
-            const Record& r = d.records[cp.record];
-            Piece piece;
-            if (const Line* l = std::get_if<Line>(&r.body)) {
-                piece.kind = Piece::Kind::line;
-                piece.a = {l->start.x, l->start.y, 0};
-                piece.b = {l->end.x, l->end.y, 0};
-            } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
-                std::optional<PlaneArc> p = plane_arc(*a);
-                if (!p) throw MeshError("an arc that does not lie in the drawing plane");
-                piece.kind = Piece::Kind::arc;
-                piece.center = {p->center.x, p->center.y, 0};
-                piece.radius = p->radius;
-                piece.start = p->start;
-                piece.sweep = p->sweep;
-            } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
-                // Each segment of a spline is a piece of its own.
-                std::vector<Sample> segments;
-                for (std::size_t k = 0; k < segment_count(*sp); ++k) {
-                    Piece segment;
-                    segment.kind = Piece::Kind::cubic;
-                    segment.bezier = segment_bezier(*sp, k);
-                    int index = static_cast<int>(s.pieces.size());
-                    s.pieces.push_back(segment);
-                    std::vector<Sample> part;
-                    flatten(segment, index, tolerance, part);
-                    segments.insert(segments.end(), part.begin(), part.end());
-                }
-                if (cp.reversed) std::reverse(segments.begin(), segments.end());
-                ring.insert(ring.end(), segments.begin(), segments.end());
-                continue;
-            } else {
-                continue;
-            }
-            int index = static_cast<int>(s.pieces.size());
-            s.pieces.push_back(piece);
+            // Each segment of a spline is a piece of its own; a reversed record is run from its
+            // last segment's end.
+            record_pieces(d.records[cp.record], parts);
             std::vector<Sample> part;
-            flatten(piece, index, tolerance, part);
+            for (const Piece& piece : parts) {
+                int index = static_cast<int>(s.pieces.size());
+                s.pieces.push_back(piece);
+                flatten(piece, index, tolerance, part);
+            }
             if (cp.reversed) std::reverse(part.begin(), part.end());
             ring.insert(ring.end(), part.begin(), part.end());
         }

@@ -5,6 +5,7 @@
 // apart. Lengths are in drawing units, angles in radians unless a name says degrees.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -86,8 +87,23 @@ struct MeshReport {
     bool meshes() const { return interference.empty(); }
 };
 
+// The mesh holds both gears whole, at about ten times the size of their files: the records, the
+// exact pieces and the flattened outline. So it takes design files of at most 128 MiB, twice the
+// largest gear the generator writes (65535 teeth, about 61 MB), and outlines that flatten into
+// at most 8 Mi points, more than twice that gear's 3.4 million. That gear takes about 600 MB, and
+// a file of 128 MiB of lines, the most curves such a file holds, about 1.7 GB; anything larger,
+// or a stream that never ends, is refused rather than allowed to take all memory.
+inline constexpr std::size_t max_mesh_file_bytes = std::size_t{128} << 20;
+inline constexpr std::size_t max_mesh_points = std::size_t{8} << 20;
+
+// Reads the design file of a gear for the mesh, whole. Throws MeshError for a file larger than
+// max_mesh_file_bytes (a plain file before anything is read, any other input once that much has
+// come), else what reading the file throws.
+Drawing read_gear(const std::string& path);
+
 // Places and turns the pair. Throws MeshError when a drawing is no whole gear (an open
-// outline, no involute flanks) or when the centre distance does not bring the gears into mesh.
+// outline, no involute flanks), when an outline flattens into more than max_mesh_points, or
+// when the centre distance does not bring the gears into mesh.
 MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options);
 
 // Both gears placed at one step, for a picture: the outlines near the mesh as polygons in the

@@ -261,6 +261,18 @@ void write_gear_data_file(const GearParameterRecord& values, const char* data_na
         return;
     }
 
+    // The run reads gear.cfg after the dialog has saved the data file: a data file named (or
+    // linked) onto it would replace the user's tooth proportions with ten gear values.
+    if (host::host_file_replaces_lookup(stream, "gear.cfg", "DSNPath")) {
+        host::discard_host_file(stream);
+        std::string message = "The data file \"";
+        message.append(opened).append(
+            "\" is the same file as \"gear.cfg\", which this run reads; it is left as it was. "
+            "Choose another name for the data file.");
+        host::show_error_box(message.c_str(), "File Open Error");
+        return;
+    }
+
     int error = 0;
     {
         const base::CLocaleScope c_numbers;

@@ -246,6 +246,20 @@ std::string host_file_read_as(std::FILE* stream) {
     return {};
 }
 
+bool host_file_replaces_lookup(std::FILE* stream, const char* name, const char* path_key) {
+    const OpenFile* file = stream != nullptr ? find(stream) : nullptr;
+    if (file == nullptr || !file->writing.output || name == nullptr) return false;
+    std::string found, reason;
+    const int saved = errno;
+    const bool there = detail::find_file_to_read(name, path_key, found, reason);
+    errno = saved;
+    struct stat target {
+    }, read{};
+    return there && ::stat(file->writing.output->target().c_str(), &target) == 0 &&
+           ::stat(found.c_str(), &read) == 0 && target.st_dev == read.st_dev &&
+           target.st_ino == read.st_ino;
+}
+
 std::string name_too_long_text(const std::string& name) {
     return "The file name \"" + name + "\" has " + std::to_string(name.size()) +
            " characters, more than the " + std::to_string(max_name_length) +

@@ -61,6 +61,11 @@ std::string host_file_target(std::FILE* stream);
 // are caught); empty when it read no such file.
 std::string host_file_read_as(std::FILE* stream);
 
+// Whether write stream `stream` is to replace the very file that reading `name` along
+// `path_key` would open now (same device and inode): a file the run has yet to read, such as
+// gear.cfg when the dialog saves the data file. False when nothing of that name is found.
+bool host_file_replaces_lookup(std::FILE* stream, const char* name, const char* path_key);
+
 // The text that refuses a file name too long for the 100-byte name buffers, with the name in
 // full, its length and the limit.
 std::string name_too_long_text(const std::string& name);

@@ -13,7 +13,13 @@
 #                  svg refuse the first record, "unknown record type 0"
 #   fifo-endless   a named pipe that gives a valid header and then line records without end:
 #                  dump lists them for as long as it is let run, in bounded memory
+#   mesh-large     for dsn mesh, which holds its gears whole: a sparse file of a valid header
+#                  and 1.5 GB of zeros is refused at once, and a named pipe that gives a valid
+#                  header and line records without end once it has given 128 MiB, both "too
+#                  large to mesh"
 #
+# The sparse file and /dev/zero are given to dsn mesh as well, which refuses them with "bad
+# magic".
 # The exit status is 0 when the tool behaved, 1 when it did not, 77 when this shell cannot limit
 # the address space.
 case=$1
@@ -72,10 +78,13 @@ case $case in
     sparse-zeros)
         truncate -s 1536M "$work/zeros.dsn" || exit 1
         expect "$(limited 10 info "$work/zeros.dsn")" 2 "offset 0: not a design file (bad magic)"
+        expect "$(limited 10 mesh "$work/zeros.dsn" "$work/zeros.dsn" --centre-distance 1)" 2 \
+            "offset 0: not a design file (bad magic)"
         ;;
     dev-zero)
         expect "$(limited 10 info /dev/zero)" 2 "bad magic"
         expect "$(limited 10 svg /dev/zero -o "$work/out.svg")" 2 "bad magic"
+        expect "$(limited 10 mesh /dev/zero /dev/zero --centre-distance 1)" 2 "bad magic"
         ;;
     fifo-zeros)
         endless cat /dev/zero
@@ -101,6 +110,23 @@ case $case in
         endless sh -c "$start; while :; do cat '$work/many'; done"
         # Still listing records when it is stopped, with no shortage of memory on the way.
         expect "$(limited 3 dump "$work/pipe")" 124 "record [0-9]* at offset [0-9]*: line"
+        stop_writer
+        ;;
+    mesh-large)
+        { sh -c "$start"; } >"$work/large.dsn"
+        truncate -s 1536M "$work/large.dsn" || exit 1
+        expect "$(limited 10 mesh "$work/large.dsn" "$work/large.dsn" --centre-distance 1)" 2 \
+            "large.dsn: too large to mesh: mesh reads design files of up to 128 MiB"
+        # Line records in pieces of about 1 MB, so that the pipe fills fast.
+        line_record >"$work/many"
+        i=0
+        while [ $i -lt 14 ]; do
+            cat "$work/many" "$work/many" >"$work/twice" && mv "$work/twice" "$work/many"
+            i=$((i + 1))
+        done
+        endless sh -c "$start; while :; do cat '$work/many'; done"
+        expect "$(limited 30 mesh "$work/pipe" "$work/large.dsn" --centre-distance 1)" 2 \
+            "pipe: too large to mesh: mesh reads design files of up to 128 MiB"
         stop_writer
         ;;
     *)

@@ -225,46 +225,57 @@ if(UNIX)
   endforeach()
 endif()
 
-# A gear of 65535 teeth (a design file of about 60 MB, 524280 records) is read, checked and
-# converted in bounded memory; svg and dxf read it as a stream, through a pipe. Its base circle
-# lies close under the pitch circle (a pressure angle of 2 degrees) so that so many teeth fit
-# round it; the gear.cfg beside it has just that section. The tool keeps about 100 bytes of each
-# curve record for its outline and reads the records one at a time: its peak resident memory is
-# about 77 MB for each command, within 1.5 times the file's size, and its address space peaks
-# between 80 and 90 MB. The limit of 128 MiB leaves room for the program's own mappings; a tool
-# that held the file, or per-record objects, would not finish within it.
+# A gear of 65535 teeth made with the shipped gear.cfg (diametral pitch 2, 20 degrees, the
+# example's fillets: a design file of about 53 MB, 524280 records) is read, checked and
+# converted in bounded memory; svg and dxf read it as a stream, through a pipe. The tool keeps
+# about 130 bytes of each curve record for its outline and reads the records one at a time, so
+# each command must work within one and a half times the file's size, and 16 MiB more for the
+# program's own mappings (the address space that a run on a gear of 20 teeth needs). Its address
+# space peaks at about 86 MiB; a tool that held the file, or per-record objects, would not
+# finish within the limit. dsn mesh holds both gears whole: a 20-tooth pinion with this gear
+# must mesh within eight times the file's size.
 # Address-space limits do not suit the sanitizers, which reserve terabytes for their shadow.
 if(UNIX AND NOT COGMAKER_SANITIZE)
   set(_many ${_dsn_work}/many)
-  # The base circle close under the pitch circle, so that 65535 teeth fit round it.
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/config/base_near_pitch.cfg ${_many}/gear.cfg
-                 COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/data/gear.cfg ${_many}/gear.cfg COPYONLY)
   file(WRITE ${_many}/many.gr
-       "Color 13\nLayer 0\nNum_teeth 65535\nDiametral_pitch 4\nFillet_radius 0.01\n"
-       "Base_fillet_radius 0.01\nBacklash 0\nPressure_angle 2\nShaved\nWhole_gear\n")
+       "Color 13\nLayer 0\nNum_teeth 65535\nDiametral_pitch 2\nFillet_radius 0.05\n"
+       "Base_fillet_radius 0.05\nBacklash 0\nPressure_angle 20\nWhole_gear\n")
+  file(WRITE ${_many}/g20.gr
+       "Color 13\nLayer 0\nNum_teeth 20\nDiametral_pitch 2\nFillet_radius 0.05\n"
+       "Base_fillet_radius 0.05\nBacklash 0\nPressure_angle 20\nWhole_gear\n")
   dsn_tool_test(DsnToolMakeGearOf65535Teeth $<TARGET_FILE:cogmaker_host_app> 0 "" "many/many.dsn"
                 --dsn-path many many/many.gr many/many.dsn)
-  set_tests_properties(DsnToolMakeGearOf65535Teeth PROPERTIES FIXTURES_SETUP dsn_many_teeth)
+  dsn_tool_test(DsnToolMakeItsPinion $<TARGET_FILE:cogmaker_host_app> 0 "" "many/g20.dsn"
+                --dsn-path many many/g20.gr many/g20.dsn)
+  set_tests_properties(DsnToolMakeGearOf65535Teeth DsnToolMakeItsPinion PROPERTIES
+                       FIXTURES_SETUP dsn_many_teeth)
 
   set(_within sh ${_clients}/within_memory.sh)
-  set(_small_limit 131072)  # KiB: 128 MiB
-  set(_dxf_limit 131072)
+  set(_limit 3/2:many/many.dsn+16384)
   add_test(NAME DsnToolInfoOf65535TeethInBoundedMemory
-           COMMAND ${_within} ${_small_limit} - - ${_dsn} info many/many.dsn
+           COMMAND ${_within} ${_limit} - - ${_dsn} info many/many.dsn
            WORKING_DIRECTORY ${_dsn_work})
   set_tests_properties(DsnToolInfoOf65535TeethInBoundedMemory PROPERTIES
                        PASS_REGULAR_EXPRESSION "teeth: 65535\n.*outline: closed\n")
   add_test(NAME DsnToolSvgOf65535TeethInBoundedMemory
-           COMMAND ${_within} ${_small_limit} many/many.dsn /dev/null ${_dsn} svg /dev/stdin -o -
+           COMMAND ${_within} ${_limit} many/many.dsn /dev/null ${_dsn} svg /dev/stdin -o -
            WORKING_DIRECTORY ${_dsn_work})
   add_test(NAME DsnToolDxfOf65535TeethInBoundedMemory
-           COMMAND ${_within} ${_dxf_limit} many/many.dsn /dev/null ${_dsn} dxf /dev/stdin -o -
+           COMMAND ${_within} ${_limit} many/many.dsn /dev/null ${_dsn} dxf /dev/stdin -o -
            WORKING_DIRECTORY ${_dsn_work})
+  # The standard centre distance: (20 + 65535) / (2 * 2).
+  add_test(NAME DsnMeshOf65535TeethInBoundedMemory
+           COMMAND ${_within} 8/1:many/many.dsn+16384 - - ${_dsn} mesh many/g20.dsn
+                   many/many.dsn --centre-distance 16388.75 --steps 20
+           WORKING_DIRECTORY ${_dsn_work})
+  set_tests_properties(DsnMeshOf65535TeethInBoundedMemory PROPERTIES
+                       PASS_REGULAR_EXPRESSION "65535 teeth.*the pair meshes\n")
   set(_bounded DsnToolInfoOf65535TeethInBoundedMemory DsnToolSvgOf65535TeethInBoundedMemory
-               DsnToolDxfOf65535TeethInBoundedMemory)
+               DsnToolDxfOf65535TeethInBoundedMemory DsnMeshOf65535TeethInBoundedMemory)
   if(TARGET dsn_png)
     add_test(NAME DsnToolPngOf65535TeethInBoundedMemory
-             COMMAND ${_within} ${_small_limit} - - ${_dsn} png many/many.dsn
+             COMMAND ${_within} ${_limit} - - ${_dsn} png many/many.dsn
              WORKING_DIRECTORY ${_dsn_work})
     set_tests_properties(DsnToolPngOf65535TeethInBoundedMemory PROPERTIES FIXTURES_SETUP
                          dsn_many_teeth_png)
@@ -281,15 +292,22 @@ endif()
 
 # Inputs that are no design files, or that never end, are refused early or read in bounded
 # memory (clients/hostile_input.sh): a 1.5 GB file of zeros, /dev/zero, named pipes that give
-# zeros or records without end.
+# zeros or records without end, within 64 MiB; and for dsn mesh, which holds its gears whole and
+# reads at most 128 MiB of a file, a file and a pipe that are larger, within 1 GiB.
 if(UNIX AND NOT COGMAKER_SANITIZE)
-  foreach(_case sparse-zeros dev-zero fifo-zeros fifo-records fifo-endless)
+  foreach(_case sparse-zeros dev-zero fifo-zeros fifo-records fifo-endless mesh-large)
+    set(_limit 65536)
+    if(_case STREQUAL "mesh-large")
+      set(_limit 1048576)
+    endif()
     add_test(NAME DsnToolRefusesOrBoundsHostileInput_${_case}
-             COMMAND sh ${_clients}/hostile_input.sh ${_case} ${_dsn} 65536
+             COMMAND sh ${_clients}/hostile_input.sh ${_case} ${_dsn} ${_limit}
              WORKING_DIRECTORY ${_dsn_work})
     set_tests_properties(DsnToolRefusesOrBoundsHostileInput_${_case} PROPERTIES
                          SKIP_RETURN_CODE 77 TIMEOUT 60)
   endforeach()
+  set_tests_properties(DsnToolRefusesOrBoundsHostileInput_mesh-large PROPERTIES RESOURCE_LOCK
+                       dsn_many_teeth_memory)
 endif()
 
 if(NOT TARGET cogmaker_host_app)
