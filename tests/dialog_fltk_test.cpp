@@ -466,6 +466,12 @@ TEST_F(FltkDialogSmoke, ThePreviewChangesWithTheToothCount) {
         // One tooth, close up, for the pictures.
         click(gear, 59, 241, 88, 10);  // Make the whole gear
         screenshot(gear, "gear_dialog_tooth");
+        // A whole pinion, whose notes say that mates cut into it.
+        click(gear, 59, 241, 88, 10);
+        click(gear, 60, 64, 65, 12);
+        key("ctrl+a");
+        type("12");
+        screenshot(gear, "gear_dialog_pinion");
         run({"xdotool", "mousemove", "--window", gear, "20", "20"});
         key("Escape");
         return std::string();
@@ -508,7 +514,10 @@ TEST_F(FltkDialogSmoke, AfterAcceptTheRunsOutcomeIsShownInAWindow) {
     EXPECT_EQ(recorded.reports()[0].status, 0);
 }
 
-TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
+TEST_F(FltkDialogSmoke, TheFileChoosersStartInTheDesignFolderAndWriteNothingUnderTheHome) {
+    // The one gear data file in the first folder of DSNPath, which the chooser lists after its
+    // parent folder; a chooser that started anywhere else would show another second row.
+    test_support::write_text(dir.path() / "only.gr", "Num_teeth 33\n");
     test_support::TempDir home;
     const char* old_home = std::getenv("HOME");
     const std::string saved_home = old_home != nullptr ? old_home : "";
@@ -519,8 +528,8 @@ TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
         click(gear, 212, 8, 35, 12);  // Open
         const std::string open = window("Open");
         if (open.empty()) return std::string("the chooser did not appear");
-        run({"xdotool", "mousemove", "--window", open, "10", "10"});
-        key("Escape");
+        run({"xdotool", "mousemove", "--window", open, "60", "74", "click", "1"});
+        key("Return");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         click(gear, 212, 20, 35, 12);  // Save
         const std::string save = window("Save As");
@@ -538,6 +547,9 @@ TEST_F(FltkDialogSmoke, TheFileChoosersWriteNothingUnderTheHomeFolder) {
     else
         ::unsetenv("HOME");
     EXPECT_EQ(result, gear::dialog_cancelled);
+    // Open read the file it listed, named as the user would type it.
+    EXPECT_STREQ(gear::GearParameters.data_file, "only.gr");
+    EXPECT_EQ(gear::GearParameters.num_teeth, 33);
     std::string written;
     for (const auto& entry : test_support::fs::recursive_directory_iterator(home.path()))
         written += entry.path().string() + " ";

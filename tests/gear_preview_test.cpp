@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <numbers>
@@ -77,6 +78,57 @@ TEST_F(GearPreview, ShowsTheGearTheRunWritesAndFollowsTheToothCount) {
     EXPECT_GT(seen[0].paths.size(), 3u + 20u);
     EXPECT_NEAR(outline_radius(seen[1]), 10.5, 0.01);
     EXPECT_EQ(seen[1].notes[0].rfind("Outside dia. 21 ", 0), 0u);
+}
+
+TEST_F(GearPreview, FollowsTheToothCountFromAPinionToTheLargestGear) {
+    struct Case {
+        const char* teeth;
+        bool whole;
+        // Three circles and the outline's curves, a dozen at most for each tooth drawn.
+        std::size_t paths_at_least, paths_at_most;
+        const char* note;  // a note after the figures and the circles, or none
+    };
+    const char* const foot = "A 12-tooth gear at 20 degrees is cut into by the tips of standard";
+    const char* const tooth_only =
+        "One tooth is shown: the 65535 teeth of the whole gear are too fine to draw here.";
+    const Case cases[] = {
+        {"12", true, 3 + 12, 3 + 12 * 12, foot},
+        {"12", false, 4, 3 + 12, foot},
+        {"120", true, 3 + 120, 3 + 120 * 12, nullptr},
+        {"1000", true, 3 + 1000, 3 + 1000 * 12, nullptr},
+        {"65535", true, 4, 3 + 12, tooth_only},
+        {"65535", false, 4, 3 + 12, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.teeth) + (c.whole ? " whole" : " one tooth"));
+        recorded.clear();
+        dialog::CPicture picture;
+        dialog::HeadlessBackend backend;
+        backend.Type(ids::num_teeth, c.teeth);
+        if (!c.whole) backend.Click(ids::whole_gear);
+        backend.Inspect([&](dialog::CDialog& d) { picture = d.Picture(); }).Escape();
+        gear::CGearDlg dlg(nullptr);
+        dlg.DoModal(backend);
+        ASSERT_GE(picture.notes.size(), 2u);
+        EXPECT_EQ(picture.notes[0].rfind("Outside dia. ", 0), 0u);
+        EXPECT_GE(picture.paths.size(), c.paths_at_least);
+        EXPECT_LE(picture.paths.size(), c.paths_at_most);
+        if (c.note == nullptr) {
+            EXPECT_EQ(picture.notes.size(), 2u);
+        } else {
+            ASSERT_EQ(picture.notes.size(), 3u);
+            EXPECT_EQ(picture.notes[2].rfind(c.note, 0), 0u) << picture.notes[2];
+        }
+        // The gear's outside circle, or one tooth close up: the tooth is some two units across.
+        const double view_width = picture.view_max.x - picture.view_min.x;
+        const double outside = std::atof(c.teeth) / 2.0 + 1.0;
+        if (c.whole && c.note != tooth_only)
+            EXPECT_NEAR(view_width, outside, 1e-9);
+        else
+            EXPECT_LT(view_width, 5.0);
+        // The run's boxes are kept in the picture: none is shown while the user types.
+        EXPECT_TRUE(recorded.boxes().empty());
+    }
 }
 
 TEST_F(GearPreview, SaysWhyWhenThereIsNoGearWithoutAnyBox) {

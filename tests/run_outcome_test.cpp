@@ -45,6 +45,17 @@ TEST_F(RunOutcome, NamesTheFileTheTeethAndTheOutsideDiameter) {
     EXPECT_EQ(recorded.reports()[0].status, 0);
 }
 
+TEST_F(RunOutcome, KeepsTheWarningOfMatesThatCutIntoAPinion) {
+    const std::string text = run("NUM_TEETH 12\nBASE_FILLET_RADIUS 0.5\n");
+    EXPECT_EQ(text.rfind("The design file out.dsn was written: the whole gear, 12 teeth, outside "
+                         "diameter 7.\n\nBase fillet radius too large for the tooth space. Set "
+                         "to 0.304303.\n\nA 12-tooth gear at 20 degrees is cut into by the tips "
+                         "of standard mates of more than 13 teeth",
+                         0),
+              0u)
+        << text;
+}
+
 TEST_F(RunOutcome, SaysWhyNothingWasWritten) {
     EXPECT_EQ(run("PRESSURE_ANGLE 30\n"),
               "No design file was written to out.dsn.\n\nConfiguration for selected diametral "

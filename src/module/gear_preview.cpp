@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/c_locale.hpp"
@@ -19,6 +20,7 @@
 #include "gear/abort.hpp"
 #include "gear/config/config_scanner.hpp"
 #include "gear/config/configuration.hpp"
+#include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_state.hpp"
 #include "gear/tooth/tooth_validation.hpp"
@@ -100,13 +102,42 @@ std::vector<std::string> messages_of(const host::RecordingFrontEnd& recorded, bo
     return texts;
 }
 
-dialog::PicturePath circle(double radius, dialog::Colour colour) {
+// The part of the circle of radius `radius` about the gear's centre that the view shows, as a
+// dashed path: the whole circle when the view holds the centre, else the arc between the polar
+// angles of the view's corners, in chords of a sixtieth of the view's width: long enough for the
+// dashes to show, and so short against the circle's radius that they stray from it by far less
+// than a pixel, however large the gear seen close up.
+dialog::PicturePath circle(double radius, dialog::Colour colour, dialog::PicturePoint view_min,
+                           dialog::PicturePoint view_max) {
     dialog::PicturePath path;
     path.colour = colour;
     path.dashed = true;
-    constexpr int steps = 720;
+    double from = 0.0, span = 2.0 * std::numbers::pi;
+    int steps = 720;
+    const bool holds_centre =
+        view_min.x <= 0.0 && view_max.x >= 0.0 && view_min.y <= 0.0 && view_max.y >= 0.0;
+    if (!holds_centre) {
+        // A view beside the centre subtends less than half a turn: the corners' angles, taken
+        // from the angle of the view's middle, hold no wrap.
+        const double middle =
+            std::atan2((view_min.y + view_max.y) / 2.0, (view_min.x + view_max.x) / 2.0);
+        double low = 0.0, high = 0.0;
+        for (const dialog::PicturePoint corner :
+             {view_min, view_max, dialog::PicturePoint{view_min.x, view_max.y},
+              dialog::PicturePoint{view_max.x, view_min.y}}) {
+            const double off =
+                std::remainder(std::atan2(corner.y, corner.x) - middle, 2.0 * std::numbers::pi);
+            low = std::min(low, off);
+            high = std::max(high, off);
+        }
+        from = middle + low;
+        span = high - low;
+        const double width = std::max(view_max.x - view_min.x, view_max.y - view_min.y);
+        steps =
+            static_cast<int>(std::clamp(std::ceil(radius * span / (width / 60.0)), 16.0, 720.0));
+    }
     for (int i = 0; i <= steps; ++i) {
-        const double angle = 2.0 * std::numbers::pi * i / steps;
+        const double angle = from + span * i / steps;
         path.points.push_back({radius * std::cos(angle), radius * std::sin(angle)});
     }
     return path;
@@ -170,6 +201,12 @@ std::optional<double> thickness_on_pitch_circle(const dsn::Drawing& drawing,
     return pitch_radius * (nearest(*left_record, left) - nearest(*right_record, right));
 }
 
+// A whole gear of more teeth than this is drawn as one tooth close up. Its teeth would be finer
+// than the pane's pixels (the pane is some 300 pixels wide, so the outside circle is under 1000
+// pixels round), and writing, reading back and drawing every tooth of the largest gears takes a
+// quarter of a second and some 250 MB on each change of a field.
+constexpr int largest_whole_gear_drawn = 1000;
+
 constexpr dialog::Colour outline_colour{0, 0, 0};
 constexpr dialog::Colour pitch_colour{0, 0, 200};
 constexpr dialog::Colour base_colour{0, 140, 0};
@@ -184,9 +221,10 @@ struct DrawnOutline {
     double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 };
 
-DrawnOutline draw_outline(const dsn::Drawing& drawing, double outside_radius) {
-    // Chords of a thousandth of the gear's size: finer than the pane's pixels.
-    const double chord = outside_radius * 1e-3;
+// `shown` is the size of what the pane shows; chords of a thousandth of it are finer than the
+// pane's pixels.
+DrawnOutline draw_outline(const dsn::Drawing& drawing, double shown) {
+    const double chord = shown * 1e-3;
     DrawnOutline outline;
     for (std::size_t index = 0; index < drawing.records.size(); ++index) {
         const dsn::Record& record = drawing.records[index];
@@ -255,6 +293,8 @@ bool run_stages(const GearParameterRecord& values, std::vector<std::uint8_t>& by
     try {
         status = read_configuration();
         if (status == 0) status = validate_tooth_geometry();
+        // The run's warning of mates that cut into a radial foot, among the notes.
+        if (status == 0) warn_of_radial_foot_cut();
         if (status == 0) {
             MemoryStream memory;
             if (memory.Stream() == nullptr) {
@@ -289,9 +329,14 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
     picture = dialog::CPicture{};
     const SavedModuleState saved;
 
+    GearParameterRecord drawn = values;
+    const bool tooth_for_gear =
+        values.whole_gear != 0 && values.num_teeth > largest_whole_gear_drawn;
+    if (tooth_for_gear) drawn.whole_gear = 0;
+
     std::vector<std::uint8_t> bytes;
     std::vector<std::string> why, notes;
-    if (!run_stages(values, bytes, why, notes)) {
+    if (!run_stages(drawn, bytes, why, notes)) {
         picture.notes = why;
         return;
     }
@@ -306,12 +351,23 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
 
     const ToothProportionRecord& tooth = ToothProportions;
     const double root = root_radius(tooth);
-    DrawnOutline outline = draw_outline(drawing, tooth.outside_radius);
+    // Within a thousandth of what the pane shows of the curves, finer than its pixels: of the
+    // whole gear, or of one tooth (a circular pitch across and a tooth's depth high), which for
+    // a gear of many teeth is far smaller than the gear.
+    const double tooth_size =
+        2.0 * std::numbers::pi * tooth.outside_radius / std::max(tooth.tooth_count, 1) +
+        (tooth.outside_radius - std::min(root, tooth.base_radius));
+    const double shown = GearParameters.whole_gear != 0
+                             ? tooth.outside_radius
+                             : std::min(tooth.outside_radius, tooth_size);
+    DrawnOutline outline = draw_outline(drawing, shown);
     set_view(outline, tooth.outside_radius, GearParameters.whole_gear != 0, picture);
 
-    picture.paths.push_back(circle(tooth.pitch_radius, pitch_colour));
-    picture.paths.push_back(circle(tooth.base_radius, base_colour));
-    picture.paths.push_back(circle(root, root_colour));
+    for (const auto& [radius, colour] :
+         {std::pair{tooth.pitch_radius, pitch_colour}, std::pair{tooth.base_radius, base_colour},
+          std::pair{root, root_colour}}) {
+        picture.paths.push_back(circle(radius, colour, picture.view_min, picture.view_max));
+    }
     const std::optional<double> thickness =
         thickness_on_pitch_circle(drawing, outline.records, outline.paths, tooth.pitch_radius);
     for (dialog::PicturePath& path : outline.paths) picture.paths.push_back(std::move(path));
@@ -322,6 +378,10 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
                           (thickness ? base::significant(*thickness) : std::string("-"));
     picture.notes.push_back(figures);
     picture.notes.push_back("Circles: pitch (blue), base (green), root (red).");
+    if (tooth_for_gear) {
+        picture.notes.push_back("One tooth is shown: the " + std::to_string(values.num_teeth) +
+                                " teeth of the whole gear are too fine to draw here.");
+    }
     for (const std::string& note : notes) picture.notes.push_back(note);
 }
 

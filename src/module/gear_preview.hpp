@@ -11,8 +11,9 @@ namespace gear {
 // into GearParameters) into `picture`: the outline as the tooth driver writes it, the pitch,
 // base and root circles, and one line of figures (outside and root diameter, tooth thickness on
 // the pitch circle). When the values cannot make a gear, the picture holds only the message the
-// run would give. Notes of the run (a corrected base fillet radius or backlash) follow the
-// figures.
+// run would give. Notes of the run (a corrected base fillet radius or backlash, mates that cut
+// into a radial foot) follow the figures. A whole gear of more than 1000 teeth is drawn as one
+// tooth, and a note says so.
 //
 // The run's stages work on the module's records. They run here on a saved copy of them, with
 // their messages kept from the user, and every record is put back as it was before this

@@ -115,18 +115,16 @@ class CPicturePane : public Fl_Widget {
                 fl_color(fl_rgb_color(path.colour.red, path.colour.green, path.colour.blue));
                 fl_line_style(path.dashed ? FL_DASH : FL_SOLID, path.dashed ? 1 : 2);
                 // Points closer together than a pixel add nothing to the line.
-                int last_x = 0, last_y = 0;
+                double last_x = 0, last_y = 0;
                 bool started = false;
                 for (std::size_t i = 0; i < path.points.size(); ++i) {
-                    const int px = static_cast<int>(
-                        std::lround(centre_x + (path.points[i].x - mid_x) * scale));
-                    const int py = static_cast<int>(
-                        std::lround(centre_y - (path.points[i].y - mid_y) * scale));
+                    const double px = std::round(centre_x + (path.points[i].x - mid_x) * scale);
+                    const double py = std::round(centre_y - (path.points[i].y - mid_y) * scale);
                     const bool last = i + 1 == path.points.size();
                     if (!started) {
                         started = true;
                     } else if (px != last_x || py != last_y || last) {
-                        fl_line(last_x, last_y, px, py);
+                        ClippedLine(last_x, last_y, px, py);
                     } else {
                         continue;
                     }
@@ -149,6 +147,33 @@ class CPicturePane : public Fl_Widget {
     }
 
   private:
+    // A line between two points in the window's pixels, cut to the pane and as much again on
+    // every side: the window system takes 16-bit coordinates, and a line to a point far off the
+    // pane (a circle of a large gear seen close up) would wrap round and cross it.
+    void ClippedLine(double x0, double y0, double x1, double y1) const {
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+            return;
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {x0 - (x() - w()), (x() + 2.0 * w()) - x0, y0 - (y() - h()),
+                             (y() + 2.0 * h()) - y0};
+        double t0 = 0.0, t1 = 1.0;
+        for (int k = 0; k < 4; ++k) {
+            if (p[k] == 0.0) {
+                if (q[k] < 0.0) return;
+            } else if (p[k] < 0.0) {
+                t0 = std::max(t0, q[k] / p[k]);
+            } else {
+                t1 = std::min(t1, q[k] / p[k]);
+            }
+        }
+        if (t0 > t1) return;
+        fl_line(static_cast<int>(std::lround(x0 + t0 * dx)),
+                static_cast<int>(std::lround(y0 + t0 * dy)),
+                static_cast<int>(std::lround(x0 + t1 * dx)),
+                static_cast<int>(std::lround(y0 + t1 * dy)));
+    }
+
     static constexpr int pad = 6;
     CDialog& dialog_;
     const CPicture* picture_ = nullptr;

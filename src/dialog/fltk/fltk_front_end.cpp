@@ -243,8 +243,14 @@ std::optional<std::string> CFltkFrontEnd::prompt_file(const host::FilePrompt& pr
     chooser->type(prompt.mode == 1 ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::CREATE);
     chooser->label(prompt.mode == 1 ? "Open" : "Save As");
     chooser->filter(filter.c_str());
-    chooser->directory(directory.c_str());
-    chooser->value(prompt.initial_name.empty() ? "" : prompt.initial_name.c_str());
+    // An empty name takes the chooser to its list of file systems: the folder is set after it.
+    if (prompt.initial_name.empty()) {
+        chooser->value("");
+        chooser->directory(directory.c_str());
+    } else {
+        chooser->directory(directory.c_str());
+        chooser->value(prompt.initial_name.c_str());
+    }
     chooser->show();
     while (chooser->shown()) Fl::wait();
     if (chooser->value() == nullptr || *chooser->value() == '\0') return std::nullopt;
