@@ -1,8 +1,9 @@
 // The dialog's rules for the gear values, for runs whose values come from a data file: the
-// whole numbers and the reals within the dialog's ranges (both ends included), and a diametral
-// pitch of at least the tolerance.
+// whole numbers and the reals within the dialog's ranges (both ends included), and a finite
+// diametral pitch of at least the tolerance.
 #include "gear/parameter_checks.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -68,6 +69,12 @@ int check_gear_parameters() {
     // A pitch equal to the tolerance passes; one that is not a number does not.
     if (!(values.diametral_pitch >= math.tolerance)) {
         refuse("Diametral pitch of the gear is not given.");
+        return -1;
+    }
+    // An infinite pitch (a data file's "inf") is no number to the dialog's field either.
+    if (!std::isfinite(values.diametral_pitch)) {
+        refuse("Diametral pitch is " + base::format_c("%.15g", values.diametral_pitch) +
+               ". Please enter a number.");
         return -1;
     }
     return 0;
