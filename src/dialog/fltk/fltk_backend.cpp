@@ -207,10 +207,14 @@ bool display_available() {
     keep_preferences_out_of_home();
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return false;
-    // FLTK ends the process when it cannot open the display, so ask the server first.
+    // The toolkit ends the process when it cannot open the display itself, and in a host that
+    // would end the host. So the connection is opened here, where a failure is an answer, and
+    // handed to the toolkit, which then opens none of its own; it stays for the module's later
+    // runs.
+    if (fl_display != nullptr) return true;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
-    XCloseDisplay(display);
+    fl_open_display(display);
     return true;
 }
 
