@@ -1,6 +1,7 @@
 // The output policy both programs share: where a write goes for plain files, links and loops,
 // and the removal of an unfinished temporary file when a signal ends the process.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,29 @@ TEST(OutputFile, WritesAPlainFileThroughAHiddenTemporaryBesideIt) {
     ASSERT_EQ(file.finish(), 0);
     EXPECT_EQ(read_text(dir.path() / "out.dsn"), "new");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.dsn"});
+}
+
+// A new file gets 0666 less the umask, which is left as it was; a replaced file keeps its
+// permissions but never a set-user-ID, set-group-ID or sticky bit.
+TEST(OutputFile, PermissionsOfNewAndReplacedFiles) {
+    TempDir dir;
+    const mode_t old_mask = ::umask(027);
+    write_text(dir.path() / "kept.dsn", "old");
+    ASSERT_EQ(::chmod(dir.file("kept.dsn").c_str(), 06755), 0);
+    for (const char* name : {"new.dsn", "kept.dsn"}) {
+        base::OutputFile file;
+        const int fd = file.open(dir.file(name));
+        ASSERT_GE(fd, 0) << file.reason();
+        ::close(fd);
+        ASSERT_EQ(file.finish(), 0);
+    }
+    EXPECT_EQ(::umask(old_mask), mode_t{027});
+    struct stat made {
+    }, kept{};
+    ASSERT_EQ(::stat(dir.file("new.dsn").c_str(), &made), 0);
+    ASSERT_EQ(::stat(dir.file("kept.dsn").c_str(), &kept), 0);
+    EXPECT_EQ(made.st_mode & 07777, mode_t{0640});
+    EXPECT_EQ(kept.st_mode & 07777, mode_t{0755});
 }
 
 TEST(OutputFile, ALinkLoopIsRefused) {

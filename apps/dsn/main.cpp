@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -370,22 +371,26 @@ std::optional<int> parse_arguments(const std::vector<std::string>& args, Command
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // A temporary file for a copy of an input that cannot be read twice (a pipe, a device), in
-// $TMPDIR or /tmp; it has no name, so it goes when it is closed.
+// $TMPDIR or /tmp; it has no name, so it goes when it is closed. Made unnamed from the start
+// where the file system can (O_TMPFILE), so that no signal can leave it behind; elsewhere named
+// for the moment between making and unlinking it.
 FileHandle make_spool(const std::string& path) {
     const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/dsn-input-XXXXXX";
-    int fd = ::mkstemp(name.data());
+    const std::string dir = folder && *folder ? folder : "/tmp";
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::string name;
+    if (fd < 0) {
+        name = dir + "/dsn-input-XXXXXX";
+        fd = ::mkstemp(name.data());
+    }
     std::FILE* f = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+    if (!name.empty() && fd >= 0) ::unlink(name.c_str());
     if (!f) {
         int error = errno;
-        if (fd >= 0) {
-            ::unlink(name.c_str());
-            ::close(fd);
-        }
+        if (fd >= 0) ::close(fd);
         throw std::system_error(error, std::generic_category(),
                                 "cannot make a temporary file to read " + path + " twice");
     }
-    ::unlink(name.c_str());
     return FileHandle(f, std::fclose);
 }
 

@@ -36,8 +36,20 @@ std::string in_folder_of(const std::string& beside, const std::string& name) {
     return beside.substr(0, slash + 1) + name;
 }
 
-// The permissions a plain new file gets: 0666 less the umask.
+// The permissions a plain new file gets: 0666 less the umask. The umask is read from the
+// process's status where the system tells it, since setting it to read it back would change it
+// for a moment for every thread of the host's process.
 mode_t new_file_permissions() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) return 0666 & ~static_cast<mode_t>(mask);
+    }
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return 0666 & ~mask;
@@ -128,8 +140,9 @@ int OutputFile::open(const std::string& name) {
                                     std::strerror(make_error));
     }
     temporary_ = buffer.data();
-    // The new file gets the permissions of the file it replaces, else those of a plain new file.
-    const mode_t mode = exists ? (info.st_mode & 07777) : new_file_permissions();
+    // The new file gets the permissions of the file it replaces, else those of a plain new file;
+    // never set-user-ID, set-group-ID or sticky bits, which new contents must not inherit.
+    const mode_t mode = exists ? (info.st_mode & 0777) : new_file_permissions();
     if (::fchmod(fd, mode) != 0) {
         const int chmod_error = errno;
         ::close(fd);
