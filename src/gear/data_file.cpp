@@ -81,29 +81,76 @@ constexpr Keyword keywords[] = {
     {"WHOLE_GEAR", Store::flag, &GearParameterRecord::whole_gear, nullptr, "Whole_gear"},
 };
 
-// Reads the next piece of a line: at most piece_size characters, up to and including a newline.
-// Returns false at the end of the file (or on a read error, which `failed` then tells). The piece
-// is terminated; a NUL byte inside it ends what the parser sees of it, as with any C text.
-// `ends_line` tells whether the piece ends its line of the file (a newline, or the file's end).
-bool read_piece(std::FILE* stream, char (&piece)[piece_size + 1], bool& failed, bool& ends_line) {
-    int length = 0;
-    ends_line = false;
-    while (length < piece_size) {
-        const int c = std::getc(stream);
-        if (c == EOF) {
-            ends_line = true;
-            break;
+// The lines of a data file, piece by piece. A line ends at a newline, at a carriage return
+// followed by a newline, or at a carriage return alone (as older editors end lines); a UTF-8
+// byte-order mark at the start of the file, which some editors put before the first keyword, is
+// passed over.
+class PieceReader {
+  public:
+    // A piece holds at most piece_size characters, and the newline of a CR LF pair whose CR came
+    // last, with the terminator.
+    using Piece = char[piece_size + 2];
+
+    explicit PieceReader(std::FILE* stream) : stream_(stream) { PassOverByteOrderMark(); }
+
+    // Reads the next piece of a line: at most piece_size characters, up to and including its
+    // line end. Returns false at the end of the file (or on a read error, which Failed then
+    // tells). The piece is terminated; a NUL byte inside it ends what the parser sees of it, as
+    // with any C text. `ends_line` tells whether the piece ends its line of the file (a line end,
+    // or the file's end).
+    bool Next(Piece& piece, bool& ends_line) {
+        int length = 0;
+        ends_line = false;
+        while (length < piece_size) {
+            const int c = Get();
+            if (c == EOF) {
+                ends_line = true;
+                break;
+            }
+            piece[length++] = static_cast<char>(c);
+            if (c == '\n') {
+                ends_line = true;
+                break;
+            }
+            if (c == '\r') {
+                const int after = Get();
+                if (after == '\n') {
+                    piece[length++] = '\n';
+                } else if (after != EOF) {
+                    held_.insert(held_.begin(), static_cast<char>(after));
+                }
+                ends_line = true;
+                break;
+            }
         }
-        piece[length++] = static_cast<char>(c);
-        if (c == '\n') {
-            ends_line = true;
-            break;
-        }
+        piece[length] = '\0';
+        return length > 0 && !Failed();
     }
-    piece[length] = '\0';
-    failed = std::ferror(stream) != 0;
-    return length > 0 && !failed;
-}
+
+    bool Failed() const { return std::ferror(stream_) != 0; }
+
+  private:
+    int Get() {
+        if (held_.empty()) return std::getc(stream_);
+        const unsigned char c = static_cast<unsigned char>(held_.front());
+        held_.erase(held_.begin());
+        return c;
+    }
+
+    void PassOverByteOrderMark() {
+        static constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+        for (const unsigned char expected : mark) {
+            const int c = std::getc(stream_);
+            if (c == EOF) break;
+            held_.push_back(static_cast<char>(c));
+            if (c != expected) return;
+        }
+        if (held_.size() == sizeof mark) held_.clear();
+    }
+
+    std::FILE* stream_;
+    std::string held_;  // bytes read ahead, given out before the stream's next ones
+};
 
 // The problems of one read, shown so that a damaged file cannot flood the user with boxes: one
 // box for a line of the file however many pieces it is read in, the first few lines in boxes of
@@ -158,6 +205,36 @@ void store_integer(std::int32_t& field, double value, std::string_view keyword,
     field = static_cast<std::int32_t>(value);
 }
 
+// What stands where a keyword's number was looked for, as a message shows it: up to the end of
+// the line, at most 40 characters, and every byte that is not printable ASCII as \xNN, so that a
+// no-break space or a control byte can be seen for what it is.
+std::string shown_text(const char* text) {
+    constexpr std::size_t most = 40;
+    std::string shown;
+    std::size_t count = 0;
+    for (; *text != '\0' && *text != '\n' && *text != '\r'; ++text) {
+        if (count++ == most) return shown + "...";
+        const auto byte = static_cast<unsigned char>(*text);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += *text;
+        } else {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            shown.append("\\x").append(1, digits[byte >> 4]).append(1, digits[byte & 0xF]);
+        }
+    }
+    return shown;
+}
+
+// A keyword followed by something that is neither blank nor a number: the line is not
+// understood and passed over, so that a value is never taken as 0 without a word.
+void report_not_a_number(std::string_view keyword, const char* text, LineProblems& problems) {
+    std::string message = "Value '";
+    message.append(shown_text(text)).append("' of '").append(keyword);
+    message.append("' is not a number at line no. ");
+    message.append(std::to_string(run_state.data_file_line)).append("\n");
+    problems.Report(message);
+}
+
 void parse_piece(const char* piece, LineProblems& problems) {
     const char* start = piece;
     while (is_blank(*start)) ++start;
@@ -168,21 +245,30 @@ void parse_piece(const char* piece, LineProblems& problems) {
 
     for (const Keyword& known : keywords) {
         if (!same_keyword(keyword, known.name)) continue;
+        const char* end = nullptr;
+        const double value = read_number(stop, &end);
+        const bool no_number = end == stop;
         if (known.store == Store::flag) {
             // A bare flag sets it; a number after it clears it when it is 0 and sets it
-            // otherwise. Whatever follows is ignored.
-            const char* end = nullptr;
-            const double value = read_number(stop, &end);
-            GearParameters.*known.integer = end != stop && value == 0.0 ? 0 : 1;
+            // otherwise. After a blank, whatever follows is ignored; a flag run together with
+            // something else ("Shaved\xA0") is not understood.
+            if (no_number && *stop != '\0' && !is_blank(*stop)) {
+                report_not_a_number(keyword, stop, problems);
+                return;
+            }
+            GearParameters.*known.integer = !no_number && value == 0.0 ? 0 : 1;
             return;
         }
-        const char* end = nullptr;
-        const double value = read_number(stop, &end);  // 0 when no number can be read
+        const char* number = stop;
+        while (is_blank(*number)) ++number;
+        // Nothing after the keyword is a value of 0; anything else must be a number.
+        if (no_number && *number != '\0') {
+            report_not_a_number(keyword, number, problems);
+            return;
+        }
         if (known.store == Store::real) {
             GearParameters.*known.real = value;
         } else {
-            const char* number = stop;
-            while (is_blank(*number)) ++number;
             const std::string_view value_text(
                 number, end > number ? static_cast<std::size_t>(end - number) : 0);
             store_integer(GearParameters.*known.integer, value, keyword, value_text, problems);
@@ -203,36 +289,57 @@ std::string& read_error() {
     static std::string reason;
     return reason;
 }
-[[maybe_unused]] const bool registered = register_state_reset([] { read_error().clear(); });
+// Module state alike: the completed name that the last failed read looked for, when it is not
+// the name given.
+std::string& read_tried() {
+    static std::string name;
+    return name;
+}
+[[maybe_unused]] const bool registered = register_state_reset([] {
+    read_error().clear();
+    read_tried().clear();
+});
 
 }  // namespace
 
 const std::string& data_file_error() { return read_error(); }
 
+const std::string& data_file_tried() { return read_tried(); }
+
 int read_gear_data_file() {
     std::FILE* stream = nullptr;
     char opened[file_name_size] = {};
     read_error().clear();
+    read_tried().clear();
     if (host::open_host_file(&stream, opened, GearParameters.data_file, "DSNPath", "gr", "rt", 0) !=
             0 ||
         stream == nullptr) {
         read_error() = host::last_open_error();
         if (read_error().empty()) read_error() = "the file could not be opened";
+        // The name looked for, when the extension made it another than the one given (and it
+        // fits: a name too long says so in its reason).
+        if (std::strcmp(opened, GearParameters.data_file) != 0 &&
+            std::strlen(opened) < file_name_size - 1) {
+            read_tried() = opened;
+        }
         return -1;
     }
 
     run_state.data_file_line = 0;
-    char piece[piece_size + 1];
-    bool failed = false;
+    PieceReader reader(stream);
+    PieceReader::Piece piece;
     bool ends_line = true;
     LineProblems problems;
     for (;;) {
-        // A piece that follows one that ended its line starts the next line of the file.
-        if (ends_line) problems.StartLine();
-        if (!read_piece(stream, piece, failed, ends_line)) break;
-        ++run_state.data_file_line;
+        // A piece that follows one that ended its line starts the next line of the file; the
+        // pieces of a long line all tell that line's number.
+        const bool starts_line = ends_line;
+        if (starts_line) problems.StartLine();
+        if (!reader.Next(piece, ends_line)) break;
+        if (starts_line) ++run_state.data_file_line;
         parse_piece(piece, problems);
     }
+    const bool failed = reader.Failed();
     const int error = errno;
     host::close_host_file(stream);
     problems.Finish(opened);
