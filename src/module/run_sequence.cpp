@@ -133,8 +133,10 @@ void run_sequence(int argc, char** argv) {
     int status = show_dialog == -1 ? -1 : 0;
 
     if (status == 0 && GearParameters.data_file[0] != '\0' && read_gear_data_file() != 0) {
-        const std::string text = "Cannot read data file " + std::string(GearParameters.data_file) +
-                                 ": " + data_file_error();
+        // The name as given, and the one looked for when the extension made it another.
+        std::string text = "Cannot read data file " + std::string(GearParameters.data_file);
+        if (!data_file_tried().empty()) text += " (looked for " + data_file_tried() + ")";
+        text += ": " + data_file_error();
         host::show_error_box(text.c_str(), "Error");
         // A data file the host named must be read: a gear from other values would be reported
         // as the one asked for. One left from an earlier run only fills the dialog.
