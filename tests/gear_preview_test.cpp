@@ -146,6 +146,7 @@ TEST_F(GearPreview, SaysWhyWhenThereIsNoGearWithoutAnyBox) {
          "Configuration for selected diametral pitch and pressure angle \n"
          "not found in gear.cfg file. Exiting."},
         {ids::diametral_pitch, "0", "Diametral pitch of the gear is not given."},
+        {ids::diametral_pitch, "-2.5", "Diametral pitch is -2.5. It must be at least 0.00000001."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

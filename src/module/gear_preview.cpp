@@ -20,6 +20,7 @@
 #include "gear/abort.hpp"
 #include "gear/config/config_scanner.hpp"
 #include "gear/config/configuration.hpp"
+#include "gear/parameter_checks.hpp"
 #include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_state.hpp"
@@ -285,7 +286,7 @@ bool run_stages(const GearParameterRecord& values, std::vector<std::uint8_t>& by
     record.pressure_angle = values.pressure_angle;
     set_math_constants();
     if (record.diametral_pitch < math.tolerance) {
-        why.push_back("Diametral pitch of the gear is not given.");
+        why.push_back(pitch_refusal_text(record.diametral_pitch));
         return false;
     }
 
