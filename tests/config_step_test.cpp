@@ -142,6 +142,24 @@ TEST_F(ConfigStep, CorrectsBaseFilletRadiusAndBacklashInThatOrder) {
     }
 }
 
+// A backlash of 0 is never "corrected" to 0, whatever thickness gear.cfg makes of the tooth; any
+// other backlash above it still is.
+TEST_F(ConfigStep, ABacklashOfZeroIsNeverCorrected) {
+    const std::string negative_pitch =
+        "Operation default\ndiametral_pitch default\npressure_angle default\n"
+        "P = 0 - N / DP\nA = 1 / DP\nC = 0.25 / DP\nB = 9.147\n";
+    for (const double backlash : {0.0, -0.0, 0.1}) {
+        SCOPED_TRACE(backlash);
+        recorded.clear();
+        gear::GearParameters.backlash = backlash;
+        ASSERT_EQ(run_with(negative_pitch), 0);
+        ASSERT_LT(gear::ToothProportions.pitch_radius, 0.0);
+        EXPECT_EQ(gear::GearParameters.backlash, 0.0);
+        EXPECT_EQ(info_texts(), backlash == 0.0 ? std::vector<std::string>{}
+                                                : std::vector<std::string>{backlash_message});
+    }
+}
+
 // The fit that the run sequence hands over lowers the radius until the module state is reset;
 // after the reset only the clearance limits it again.
 TEST_F(ConfigStep, TheResetForgetsTheBaseFilletFit) {

@@ -109,7 +109,10 @@ void derive_proportions(const ConfigVariableTable& table) {
     // The base fillet has to fit the tooth that the backlash check leaves, so that check's
     // outcome is applied first; its message still comes second.
     const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius;
-    const bool clear_backlash = thickness < GearParameters.backlash;  // equal values pass
+    // Equal values pass, and a backlash of 0 has nothing to clear (a gear.cfg whose pitch
+    // diameter comes out negative makes the thickness negative).
+    const bool clear_backlash =
+        thickness < GearParameters.backlash && GearParameters.backlash != 0.0;
     if (clear_backlash) GearParameters.backlash = 0.0;
     correct_base_fillet_radius(tooth);
     if (clear_backlash) host::show_info_box("Backlash exceeds tooth thickness. Set to 0.0");
