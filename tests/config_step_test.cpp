@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gear/config/config_values.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
+#include "host/design_header.hpp"
 #include "support.hpp"
 
 namespace {
@@ -182,8 +184,11 @@ TEST_F(ConfigStep, FailuresAreReportedOnceAndKeepThePreviousProportions) {
         const char* what;
         std::string cfg;
         double diametral_pitch;
-        const char* message;
+        std::string message;
     };
+    const std::string found = "The configuration file " + dir.file("gear.cfg");
+    std::string design(std::begin(host::design_file_magic), std::end(host::design_file_magic));
+    design += std::string(example_cfg);  // what follows the magic does not matter
     const std::string no_block =
         "Operation shaved\ndiametral_pitch default\n"
         "pressure_angle default\nP = N / DP\nA = 1 / DP\n"
@@ -207,6 +212,11 @@ TEST_F(ConfigStep, FailuresAreReportedOnceAndKeepThePreviousProportions) {
         {"a malformed definition", unclosed, 2.0, undefined_message},
         {"a lower-case variable", lower_case, 2.0, undefined_message},
         {"a zero diametral pitch", example_cfg, 0.0, undefined_message},  // P = N / 0
+        // A file that is no configuration at all is told for what it is.
+        {"a design file", design, 2.0,
+         found + " is a design file, not tooth proportions. Exiting."},
+        {"a binary file", std::string(example_cfg) + std::string(1, '\0'), 2.0,
+         found + " holds binary bytes, not tooth proportions. Exiting."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -86,7 +86,7 @@ TEST_F(DataFile, EachLineSetsItsFieldByTheKeywordAndNumberRules) {
         {"COLOR13\n", 13, nullptr, &R::color},       // the keyword ends at the digit
         {"   \t LAYER 9\n", 9, nullptr, &R::layer},  // white space before the keyword
         {"LAYER  \t 5\n", 5, nullptr, &R::layer},    // blanks and a tab before it
-        {"LAYER\n", 0, nullptr, &R::layer},  // nothing after the keyword: 0
+        {"LAYER\n", 0, nullptr, &R::layer},          // nothing after the keyword: 0
         {"LAYER \t \r\n", 0, nullptr, &R::layer},
         {"Layer 6 and more words\n", 6, nullptr, &R::layer},
         {"NUM_TEETH 30\r\n", 30, nullptr, &R::num_teeth},  // a line ended by CR LF
@@ -140,16 +140,17 @@ TEST_F(DataFile, AKeywordFollowedByNeitherABlankNorANumberIsNotUnderstood) {
         double R::*real = nullptr;
         std::int32_t R::*integer = nullptr;
     };
+    const std::string nbsp = "\xC2\xA0";  // a no-break space in UTF-8
     const Case cases[] = {
-        {"NUM_TEETH\xC2\xA0" "40\n", "\\xC2\\xA040", "NUM_TEETH", nullptr, &R::num_teeth},
-        {"Diametral_pitch \xC2\xA0" "2.5\r\n", "\\xC2\\xA02.5", "Diametral_pitch",
+        {"NUM_TEETH" + nbsp + "40\n", "\\xC2\\xA040", "NUM_TEETH", nullptr, &R::num_teeth},
+        {"Diametral_pitch " + nbsp + "2.5\r\n", "\\xC2\\xA02.5", "Diametral_pitch",
          &R::diametral_pitch},
         {"LAYER = 5\n", "= 5", "LAYER", nullptr, &R::layer},
         {"color:5\n", ":5", "color", nullptr, &R::color},
-        {"BACKLASH \x01" "0.5\n", "\\x010.5", "BACKLASH", &R::backlash},
+        {"BACKLASH \x01" + std::string("0.5\n"), "\\x010.5", "BACKLASH", &R::backlash},
         {"FILLET_RADIUS " + std::string(60, 'x') + "\n", std::string(40, 'x') + "...",
          "FILLET_RADIUS", &R::fillet_radius},
-        {"Shaved\xC2\xA0\n", "\\xC2\\xA0", "Shaved", nullptr, &R::shaved},  // run together
+        {"Shaved" + nbsp + "\n", "\\xC2\\xA0", "Shaved", nullptr, &R::shaved},  // run together
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -337,8 +337,8 @@ TEST_F(GearDialog, APitchBelowTheToleranceStopsAcceptAfterTheFirstCopies) {
     recorded.clear();
     backend.Type(ids::dsn_file, "out.dsn").Type(ids::diametral_pitch, "-3").Enter().Escape();
     run();
-    EXPECT_EQ(box_texts(), std::vector<std::string>{
-                               "Diametral pitch is -3. It must be at least 0.00000001."});
+    EXPECT_EQ(box_texts(),
+              std::vector<std::string>{"Diametral pitch is -3. It must be at least 0.00000001."});
     backend.Type(ids::dsn_file, "out.dsn").Type(ids::diametral_pitch, "1e-8").Enter();
     EXPECT_EQ(run(), gear::dialog_accepted);
 }

@@ -400,8 +400,8 @@ TEST(HostOptionScanner, SplitsWordsAndFindsValues) {
         {"-$", {{'?', ""}}},
         {"\"my gear.gr\" -D", {{'$', "my gear.gr"}, {'D', ""}}},
         {"dir/\"a b\".gr", {{'$', "dir/a b.gr"}}},
-        {"\"-D\"", {{'$', "-D"}}},  // quoted: a plain word
-        {"-- -D", {{'$', "-D"}}},   // after "--" every word is plain
+        {"\"-D\"", {{'$', "-D"}}},                        // quoted: a plain word
+        {"-- -D", {{'$', "-D"}}},                         // after "--" every word is plain
         {"--odd.gr -D", {{'$', "--odd.gr"}, {'D', ""}}},  // no option letter is '-'
         {"-D-", {{'D', ""}, {'-', ""}}},
         {"-", {{'$', "-"}}},

@@ -246,6 +246,47 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
          "\"gear.cfg\" is the same file as \"gear.cfg\"",
          {},
          {}},
+        {"a design file named gear.cfg where there is none: it would stand in for the shipped "
+         "one",
+         {},
+         false,
+         {"gear1.gr", "gear.cfg"},
+         1,
+         "The design file \"gear.cfg\" would be written as gear.cfg, the name of the tooth "
+         "proportions that every run looks up; nothing is written.",
+         {},
+         {}},
+        {"a link to a gear.cfg not yet there as output",
+         [](SafeFiles& t) { symlink_to("gear.cfg", t.path("cfg.dsn")); },
+         false,
+         {"gear1.gr", "cfg.dsn"},
+         1,
+         "The design file \"cfg.dsn\" would be written as gear.cfg",
+         {},
+         {}},
+        {"a design file found as gear.cfg is told for what it is",
+         [](SafeFiles& t) {
+             t.make_design("made.dsn");
+             fs::rename(t.path("made.dsn"), t.path("gear.cfg"));
+         },
+         false,
+         {"gear1.gr", "out.dsn"},
+         1,
+         "The configuration file ./gear.cfg is a design file, not tooth proportions. Exiting.",
+         {},
+         {}},
+        {"a binary file found as gear.cfg is told for what it is",
+         [](SafeFiles& t) {
+             write_text(t.path("gear.cfg"), std::string("\x7F"
+                                                        "ELF\2\1\1\0",
+                                                        8));
+         },
+         false,
+         {"gear1.gr", "out.dsn"},
+         1,
+         "The configuration file ./gear.cfg holds binary bytes, not tooth proportions. Exiting.",
+         {},
+         {}},
         {"a data file that is not there: no design file",
          [](SafeFiles& t) { write_text(t.path("gaer1.dsn"), "previous"); },
          false,

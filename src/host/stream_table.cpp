@@ -248,6 +248,11 @@ std::string host_file_target(std::FILE* stream) {
     return file != nullptr ? file->target : std::string{};
 }
 
+std::string host_file_written(std::FILE* stream) {
+    const OpenFile* file = stream != nullptr ? find(stream) : nullptr;
+    return file != nullptr && file->writing.output ? file->writing.output->target() : std::string{};
+}
+
 std::string host_file_read_as(std::FILE* stream) {
     const OpenFile* file = stream != nullptr ? find(stream) : nullptr;
     if (file == nullptr || !file->writing.output) return {};
