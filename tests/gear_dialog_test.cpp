@@ -66,6 +66,14 @@ TEST(GearDialogTemplate, FrameControlsAndTabOrder) {
         {none, ControlKind::label, "Base fillet radius", {4, 124, 56, 10}},
         {none, ControlKind::label, "Backlash", {4, 164, 40, 10}},
         {199, ControlKind::edit, "", {60, 142, 65, 12}},
+        // The added inputs come after the specified controls, which keep their places.
+        {none, ControlKind::label, "Profile shift", {129, 66, 51, 10}},
+        {1011, ControlKind::edit, "", {181, 64, 27, 12}},
+        {1013, ControlKind::check_box, "Generated root", {129, 78, 79, 10}},
+        {none, ControlKind::label, "Tip shortening", {129, 94, 51, 10}},
+        {1012, ControlKind::edit, "", {181, 92, 27, 12}},
+        {none, ControlKind::label, "External / Internal / Rack", {129, 110, 118, 10}},
+        {1014, ControlKind::drop_down_list, "", {129, 121, 79, 45}},
     };
     ASSERT_EQ(t.controls.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -90,6 +98,9 @@ TEST(GearDialogTemplate, FrameControlsAndTabOrder) {
         "8 - Dark Grey", "9 - Blue",        "10 - Green",      "11 - Cyan",
         "12 - Red",      "13 - Purple",     "14 - Yellow",     "15 - White"};
     EXPECT_EQ(colours->items, items);
+    const dialog::ControlTemplate* kinds = t.find(1014);
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(kinds->items, (std::vector<std::string>{"External", "Internal", "Rack"}));
 }
 
 class GearDialog : public test_support::ModuleFixture {
@@ -145,14 +156,16 @@ TEST_F(GearDialog, AFreshModuleShowsTheInitialValues) {
 TEST_F(GearDialog, TabGoesThroughTheTemplateOrderWithThePressureAngleLast) {
     std::vector<int> order;
     backend.Inspect([&order](dialog::CDialog& d) {
-        for (int i = 0; i < 18; ++i) {
+        for (int i = 0; i < 22; ++i) {
             order.push_back(d.GetFocus());
             d.PressTab();
         }
     });
     run();
-    const std::vector<int> expected = {106,  107, 103,  109,  1002, 1001, 1007, 1010, 1009,
-                                       1005, 198, 1006, 1008, 108,  1,    2,    199,  106};
+    // The specified controls, then the added inputs' controls after them.
+    const std::vector<int> expected = {106,  107,  103,  109,  1002, 1001, 1007, 1010,
+                                       1009, 1005, 198,  1006, 1008, 108,  1,    2,
+                                       199,  1011, 1013, 1012, 1014, 106};
     EXPECT_EQ(order, expected);
 }
 
