@@ -211,6 +211,13 @@ TEST_F(GearDialog, EachFieldRuleNamesItsProblemAndFocusesTheField) {
         {ids::pressure_angle, "90.5",
          "Please enter a number between 0.000000000000000 and 90.000000000000000."},
         {ids::pressure_angle, "20 deg", "Please enter a number."},
+        {ids::profile_shift, "1.6",
+         "Please enter a number between -1.000000000000000 and 1.500000000000000."},
+        {ids::profile_shift, "-1.01",
+         "Please enter a number between -1.000000000000000 and 1.500000000000000."},
+        {ids::tip_shortening, "-0.1",
+         "Please enter a number between 0.000000000000000 and 1.000000000000000."},
+        {ids::tip_shortening, "a little", "Please enter a number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " \"" + c.typed + "\"");
@@ -290,6 +297,61 @@ TEST_F(GearDialog, AcceptCopiesTheValuesSavesTheDataFileAndCloses) {
               "Pressure_angle        14.500000\n"
               "Shaved 0\n"
               "Whole_gear\n");
+}
+
+TEST_F(GearDialog, TheAddedInputsShowTheirDefaultsAndAcceptSavesThemAfterTheTenLines) {
+    backend
+        .Inspect([](dialog::CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(ids::profile_shift), "0.0");
+            EXPECT_EQ(d.GetDlgItemText(ids::tip_shortening), "0.0");
+            EXPECT_EQ(d.Item(ids::generated_root).GetCheck(), 0);
+            EXPECT_EQ(d.Item(ids::part_kind).GetCurSel(), 0);
+        })
+        .Type(ids::dsn_file, "shifted.dsn")
+        .Type(ids::profile_shift, "0.3")
+        .Type(ids::tip_shortening, "0.05")
+        .Click(ids::generated_root)
+        .Choose(ids::part_kind, 2)
+        .Enter();
+    EXPECT_EQ(run(), gear::dialog_accepted);
+    EXPECT_TRUE(recorded.boxes().empty());
+    EXPECT_EQ(gear::AddedInputs.profile_shift, 0.3);
+    EXPECT_EQ(gear::AddedInputs.tip_shortening, 0.05);
+    EXPECT_EQ(gear::AddedInputs.generated_root, 1);
+    EXPECT_EQ(gear::AddedInputs.part_kind, gear::PartKind::rack);
+    const std::string text = test_support::read_text(dir.path() / "shifted.gr");
+    EXPECT_EQ(text.substr(text.find("Whole_gear\n")),
+              "Whole_gear\n"
+              "Profile_shift     \t0.300000\n"
+              "Tip_shortening    \t0.050000\n"
+              "Generated_root\n"
+              "Rack\n");
+
+    // The next dialog shows them as the record holds them.
+    backend
+        .Inspect([](dialog::CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(ids::profile_shift), "0.3");
+            EXPECT_EQ(d.Item(ids::generated_root).GetCheck(), 1);
+            EXPECT_EQ(d.Item(ids::part_kind).GetCurSel(), 2);
+        })
+        .Escape();
+    EXPECT_EQ(run(), gear::dialog_cancelled);
+}
+
+TEST_F(GearDialog, ARefusedPitchLeavesThePressureAngleAndTakesTheOtherValues) {
+    backend.Type(ids::dsn_file, "out.dsn")
+        .Type(ids::diametral_pitch, "0")
+        .Type(ids::pressure_angle, "25")
+        .Type(ids::num_teeth, "40")
+        .Type(ids::profile_shift, "0.5")
+        .Enter()
+        .Escape();
+    EXPECT_EQ(run(), gear::dialog_cancelled);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Diametral pitch of the gear is not given."});
+    EXPECT_EQ(GearParameters.num_teeth, 40);
+    EXPECT_EQ(GearParameters.diametral_pitch, 0.0);
+    EXPECT_EQ(GearParameters.pressure_angle, 20.0);
+    EXPECT_EQ(gear::AddedInputs.profile_shift, 0.5);
 }
 
 TEST_F(GearDialog, WithOnlyADesignFileNameTheDataFileIsNamedAfterIt) {
