@@ -45,10 +45,12 @@ constexpr GearInput inputs[] = {
      FileForm::integer, "LAYER", "Layer             \t", 2, false,
      ids::layer, InputControl::unsigned_field, "Layer", "",
      0, 255, 0, false, {}},
+    // The colour list holds the colours 0 to 15, and the run refuses any other colour a data file
+    // gives, as well as the -1 of a list with none chosen.
     {"color", &P::color,
      FileForm::integer, "COLOR", "Color             \t", 1, false,
      ids::color, InputControl::colour_list, "Color", "",
-     no_minimum, no_maximum, 0, false, {}},
+     0, 15, 0, false, {}},
     {"shaved", &P::shaved,
      FileForm::flag, "SHAVED", "Shaved", 9, false,
      ids::shaved, InputControl::check_box, "Shaved Teeth", "",
