@@ -390,7 +390,7 @@ TEST_F(DataFile, AddedInputsFollowTheTenLinesOnlyWhenNotAtTheirDefault) {
         {"all at their default", gear::initial_added_inputs, ""},
         {"a shifted rack with a generated root",
          {0.3, 0.1, 1, gear::PartKind::rack},
-         "Profile_shift     \t0.300000\nTip_shortening    \t0.100000\nGenerated_root\nRack\n"},
+         "Profile_shift     \t0.300000\nGenerated_root\nTip_shortening    \t0.100000\nRack\n"},
         {"a negative shift of an internal gear",
          {-0.25, 0.0, 0, gear::PartKind::internal},
          "Profile_shift     \t-0.250000\nInternal_gear\n"},

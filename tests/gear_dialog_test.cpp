@@ -323,8 +323,8 @@ TEST_F(GearDialog, TheAddedInputsShowTheirDefaultsAndAcceptSavesThemAfterTheTenL
     EXPECT_EQ(text.substr(text.find("Whole_gear\n")),
               "Whole_gear\n"
               "Profile_shift     \t0.300000\n"
-              "Tip_shortening    \t0.050000\n"
               "Generated_root\n"
+              "Tip_shortening    \t0.050000\n"
               "Rack\n");
 
     // The next dialog shows them as the record holds them.

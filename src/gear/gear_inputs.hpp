@@ -57,6 +57,12 @@ enum class InputControl {
     choice_list,  // a drop-down list of the choices, in their order
 };
 
+// Where an added input's control and its label sit in the gear dialog, in dialog units (the
+// specified controls are placed by the dialog's template itself). A zero width: none.
+struct InputPlace {
+    int x, y, width, height;
+};
+
 // One choice of an input that is a choice of flags.
 struct InputChoice {
     std::int32_t value;
@@ -89,6 +95,10 @@ struct GearInput {
     // check, so that a refused Accept leaves it as it was.
     bool after_pitch_check;
     std::span<const InputChoice> choices;
+    // The place of an added input's control, and of its label (none for a check box, whose text
+    // is its label).
+    InputPlace control_place;
+    InputPlace label_place;
 };
 
 // Every input, in the order of the dialog's exchange (added inputs last).

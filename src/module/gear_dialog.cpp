@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "dialog/exchange.hpp"
 #include "gear/data_file.hpp"
@@ -114,6 +116,38 @@ void exchange_input(dialog::CDataExchange& dx, const GearInput& input, GearParam
     set_input_value(input, values, added, value);
 }
 
+dialog::Rect rect_of(const InputPlace& place) {
+    return {place.x, place.y, place.width, place.height};
+}
+
+// The controls of the added inputs, after the specified ones, in the order of the table of
+// inputs and where the table places them: a label and its field or list, or a check box.
+void add_input_controls(std::vector<ControlTemplate>& controls) {
+    for (const GearInput& input : gear_inputs()) {
+        if (!input.added || input.control_place.width == 0) continue;
+        if (input.label_place.width != 0)
+            controls.push_back(label(input.dialog_label, rect_of(input.label_place)));
+        const dialog::Rect rect = rect_of(input.control_place);
+        switch (input.control) {
+            case InputControl::check_box:
+                controls.push_back(check_box(input.control_id, input.dialog_label, rect));
+                break;
+            case InputControl::choice_list:
+            case InputControl::colour_list: {
+                ControlTemplate list = dialog::make_control(
+                    input.control_id, ControlKind::drop_down_list, "", rect, true);
+                for (const InputChoice& choice : input.choices)
+                    list.items.emplace_back(choice.dialog_item);
+                controls.push_back(std::move(list));
+                break;
+            }
+            default:
+                controls.push_back(edit(input.control_id, rect));
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 const dialog::DialogTemplate& gear_dialog_template() {
@@ -128,14 +162,9 @@ const dialog::DialogTemplate& gear_dialog_template() {
             "4 - Dark Red",  "5 - Dark Purple", "6 - Dark Yellow", "7 - Light Grey",
             "8 - Dark Grey", "9 - Blue",        "10 - Green",      "11 - Cyan",
             "12 - Red",      "13 - Purple",     "14 - Yellow",     "15 - White"};
-        // The choice of the kind of part, in the order of its values.
-        ControlTemplate part_kind = dialog::make_control(
-            ids::part_kind, ControlKind::drop_down_list, "", {129, 121, 79, 45}, true);
-        for (const InputChoice& choice : gear_input("part_kind").choices)
-            part_kind.items.emplace_back(choice.dialog_item);
         ControlTemplate accept = button(ids::accept, "&Accept", {172, 238, 35, 15});
         accept.kind = ControlKind::default_push_button;
-        return dialog::DialogTemplate{
+        dialog::DialogTemplate dialog{
             .id = gear_dialog_template_id,
             .title = "Construct a Gear dsn file",
             .rect = {25, 25, 251, 258},
@@ -173,16 +202,9 @@ const dialog::DialogTemplate& gear_dialog_template() {
                 label("Base fillet radius", {4, 124, 56, 10}),
                 label("Backlash", {4, 164, 40, 10}),
                 edit(ids::pressure_angle, {60, 142, 65, 12}),
-                // The added inputs, in the free column between the fields and the buttons, so
-                // that no control above moves.
-                label("Profile shift", {129, 66, 51, 10}),
-                edit(ids::profile_shift, {181, 64, 27, 12}),
-                check_box(ids::generated_root, "Generated root", {129, 78, 79, 10}),
-                label("Tip shortening", {129, 94, 51, 10}),
-                edit(ids::tip_shortening, {181, 92, 27, 12}),
-                label("External / Internal / Rack", {129, 110, 118, 10}),
-                part_kind,
             }};
+        add_input_controls(dialog.controls);
+        return dialog;
     }();
     return gear_dialog;
 }
