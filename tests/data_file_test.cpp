@@ -18,6 +18,7 @@
 
 #include "gear/records.hpp"
 #include "support.hpp"
+#include "support_gear.hpp"
 
 namespace {
 
@@ -444,6 +445,21 @@ TEST_F(DataFile, AddedInputsAreSetByTheirLinesAndAtTheirDefaultWhenNotNamed) {
     EXPECT_TRUE(recorded.boxes().empty());
     // The specified fields a file does not name keep their values, as always.
     EXPECT_EQ(GearParameters.num_teeth, 30);
+}
+
+TEST_F(DataFile, TheTextOfAGearIsWhatTheWriterWrites) {
+    const std::string text = gear_support::data_file_text([](auto& p, auto& a) {
+        p.num_teeth = 12;
+        a.profile_shift = 0.3;
+        a.part_kind = gear::PartKind::internal;
+    });
+    gear::AddedInputRecord added = gear::initial_added_inputs;
+    added.profile_shift = 0.3;
+    added.part_kind = gear::PartKind::internal;
+    GearParameters.num_teeth = 12;
+    gear::write_gear_data_file(GearParameters, added, "out.gr", "");
+    EXPECT_EQ(read_text(dir.path() / "out.gr"), text);
+    EXPECT_EQ(gear_support::data_file_text([](auto&, auto&) {}), default_gear_text);
 }
 
 TEST_F(DataFile, BothKindsOfPartAreRefusedWithTheReason) {

@@ -231,27 +231,26 @@ std::string& read_error() {
 // inputs that are not at their initial value. Integers are written with %d, reals with %f; a set
 // flag is its label alone, a cleared one its label and " 0", so that reading the file back
 // clears it whatever the flag held before; a choice is the label of the chosen one.
-template <typename Put>
-void write_lines(std::FILE* stream, const GearParameterRecord& values,
-                 const AddedInputRecord& added, Put& put) {
+std::string data_file_lines(const GearParameterRecord& values, const AddedInputRecord& added) {
+    std::string text;
     auto write = [&](const GearInput& input) {
         const double value = input_value(input, values, added);
         switch (input.file_form) {
             case FileForm::none:
                 break;
             case FileForm::integer:
-                put(std::fprintf(stream, "%s%d\n", input.file_label, static_cast<int>(value)));
+                text += base::format_c("%s%d\n", input.file_label, static_cast<int>(value));
                 break;
             case FileForm::real:
-                put(std::fprintf(stream, "%s%f\n", input.file_label, value));
+                text += base::format_c("%s%f\n", input.file_label, value);
                 break;
             case FileForm::flag:
-                put(std::fprintf(stream, value != 0.0 ? "%s\n" : "%s 0\n", input.file_label));
+                text += base::format_c(value != 0.0 ? "%s\n" : "%s 0\n", input.file_label);
                 break;
             case FileForm::choice:
                 for (const InputChoice& choice : input.choices) {
                     if (choice.value == value && !choice.keyword.empty())
-                        put(std::fprintf(stream, "%s\n", choice.file_label));
+                        text.append(choice.file_label).append("\n");
                 }
                 break;
         }
@@ -267,14 +266,18 @@ void write_lines(std::FILE* stream, const GearParameterRecord& values,
     }
     for (const GearInput& input : inputs) {
         if (!input.added || input.file_form == FileForm::none) continue;
-        const double value = input_value(input, values, added);
-        if (value != initial_input_value(input)) write(input);
+        if (input_value(input, values, added) != initial_input_value(input)) write(input);
     }
+    return text;
 }
 
 }  // namespace
 
 const std::string& data_file_error() { return read_error(); }
+
+std::string gear_data_file_text(const GearParameterRecord& values, const AddedInputRecord& added) {
+    return data_file_lines(values, added);
+}
 
 int read_gear_data_file() {
     std::FILE* stream = nullptr;
@@ -366,14 +369,9 @@ void write_gear_data_file(const GearParameterRecord& values, const AddedInputRec
     }
 
     int error = 0;
-    {
-        const base::CLocaleScope c_numbers;
-        auto put = [&](int written) {
-            if (written < 0 && error == 0) error = errno != 0 ? errno : EIO;
-        };
-        errno = 0;
-        write_lines(stream, values, added, put);
-    }
+    const std::string text = data_file_lines(values, added);
+    errno = 0;
+    if (std::fputs(text.c_str(), stream) < 0) error = errno != 0 ? errno : EIO;
 
     if (error != 0) {
         host::discard_host_file(stream);

@@ -19,6 +19,9 @@ const std::string& data_file_error();
 
 // Writes a data file from `values` under the dialog's data-file name, or under the design-file
 // name (extension replaced) when the data-file name is empty. Problems are shown in an error box.
+// The text a data file of `values` and `added` holds, as the writer writes it.
+std::string gear_data_file_text(const GearParameterRecord& values, const AddedInputRecord& added);
+
 // The added inputs written are those of AddedInputs.
 void write_gear_data_file(const GearParameterRecord& values, const char* data_name,
                           const char* dsn_name);
