@@ -62,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every value the file holds comes back, whatever the records held before the read.
     gear::GearParameters.shaved = 0;
     gear::GearParameters.whole_gear = 0;
-    gear::AddedInputs = {1.0, 1.0, 1, gear::PartKind::rack};
+    gear::AddedInputs.profile_shift = 1.0;
+    gear::AddedInputs.tip_shortening = 1.0;
+    gear::AddedInputs.generated_root = 1;
+    gear::AddedInputs.part_kind = gear::PartKind::rack;
     gear::copy_file_name(gear::GearParameters.data_file, "again.gr");
     const int boxes_before = fuzz_support::front_end().boxes;
     if (gear::read_gear_data_file() != 0) fuzz_support::fail("the written data file was not read");

@@ -382,6 +382,17 @@ TEST_F(DataFile, WriterSaysClearedFlagsAndWritesNegativeIntegers) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "ignored.gr"));
 }
 
+// The added inputs with these values, and any input added later at its initial value.
+gear::AddedInputRecord added_inputs(double shift, double shortening, int generated,
+                                    gear::PartKind kind) {
+    gear::AddedInputRecord added = gear::initial_added_inputs;
+    added.profile_shift = shift;
+    added.tip_shortening = shortening;
+    added.generated_root = generated;
+    added.part_kind = kind;
+    return added;
+}
+
 TEST_F(DataFile, AddedInputsFollowTheTenLinesOnlyWhenNotAtTheirDefault) {
     struct Case {
         const char* name;
@@ -389,11 +400,10 @@ TEST_F(DataFile, AddedInputsFollowTheTenLinesOnlyWhenNotAtTheirDefault) {
         const char* lines;  // after the ten lines
     } cases[] = {
         {"all at their default", gear::initial_added_inputs, ""},
-        {"a shifted rack with a generated root",
-         {0.3, 0.1, 1, gear::PartKind::rack},
+        {"a shifted rack with a generated root", added_inputs(0.3, 0.1, 1, gear::PartKind::rack),
          "Profile_shift     \t0.300000\nGenerated_root\nTip_shortening    \t0.100000\nRack\n"},
         {"a negative shift of an internal gear",
-         {-0.25, 0.0, 0, gear::PartKind::internal},
+         added_inputs(-0.25, 0.0, 0, gear::PartKind::internal),
          "Profile_shift     \t-0.250000\nInternal_gear\n"},
     };
     for (const Case& c : cases) {
@@ -401,7 +411,7 @@ TEST_F(DataFile, AddedInputsFollowTheTenLinesOnlyWhenNotAtTheirDefault) {
         gear::write_gear_data_file(GearParameters, c.added, "out.gr", "");
         EXPECT_EQ(read_text(dir.path() / "out.gr"), default_gear_text + c.lines);
         // Read back over other values, the file gives the gear it was written for.
-        gear::AddedInputs = {1.0, 0.5, 1, gear::PartKind::internal};
+        gear::AddedInputs = added_inputs(1.0, 0.5, 1, gear::PartKind::internal);
         gear::copy_file_name(GearParameters.data_file, "out.gr");
         ASSERT_EQ(gear::read_gear_data_file(), 0);
         EXPECT_EQ(gear::AddedInputs.profile_shift, c.added.profile_shift);
@@ -435,7 +445,7 @@ TEST_F(DataFile, AddedInputsAreSetByTheirLinesAndAtTheirDefaultWhenNotNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        gear::AddedInputs = {1.0, 0.5, 1, PartKind::internal};
+        gear::AddedInputs = added_inputs(1.0, 0.5, 1, PartKind::internal);
         ASSERT_EQ(read(c.lines), 0);
         EXPECT_EQ(gear::AddedInputs.profile_shift, c.profile_shift);
         EXPECT_EQ(gear::AddedInputs.tip_shortening, c.tip_shortening);
