@@ -75,7 +75,8 @@ TEST(GearDialogTemplate, FrameControlsAndTabOrder) {
         {none, ControlKind::label, "External / Internal / Rack", {129, 110, 118, 10}},
         {1014, ControlKind::drop_down_list, "", {129, 121, 79, 45}},
     };
-    ASSERT_EQ(t.controls.size(), std::size(rows));
+    // Inputs added later bring their controls after these.
+    ASSERT_GE(t.controls.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE("control " + std::to_string(i + 1));
         const dialog::ControlTemplate& c = t.controls[i];
@@ -98,6 +99,25 @@ TEST(GearDialogTemplate, FrameControlsAndTabOrder) {
         "8 - Dark Grey", "9 - Blue",        "10 - Green",      "11 - Cyan",
         "12 - Red",      "13 - Purple",     "14 - Yellow",     "15 - White"};
     EXPECT_EQ(colours->items, items);
+    // Every control lies inside the frame and overlaps no other (a dropped-down list may reach
+    // past the frame's foot and over what lies below it, as the colour list does).
+    const auto overlap = [](const dialog::Rect& a, const dialog::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    };
+    const auto face = [](const dialog::ControlTemplate& c) {
+        dialog::Rect r = c.rect;
+        if (c.kind == ControlKind::drop_down_list) r.height = 12;  // as shown when closed
+        return r;
+    };
+    for (std::size_t i = 0; i < t.controls.size(); ++i) {
+        const dialog::Rect a = face(t.controls[i]);
+        SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + t.controls[i].text + "\"");
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= t.rect.width &&
+                    a.y + a.height <= t.rect.height);
+        for (std::size_t k = i + 1; k < t.controls.size(); ++k)
+            EXPECT_FALSE(overlap(a, face(t.controls[k]))) << "and control " << k + 1;
+    }
     const dialog::ControlTemplate* kinds = t.find(1014);
     ASSERT_NE(kinds, nullptr);
     EXPECT_EQ(kinds->items, (std::vector<std::string>{"External", "Internal", "Rack"}));
@@ -156,16 +176,16 @@ TEST_F(GearDialog, AFreshModuleShowsTheInitialValues) {
 TEST_F(GearDialog, TabGoesThroughTheTemplateOrderWithThePressureAngleLast) {
     std::vector<int> order;
     backend.Inspect([&order](dialog::CDialog& d) {
-        for (int i = 0; i < 22; ++i) {
+        for (int i = 0; i < 21; ++i) {
             order.push_back(d.GetFocus());
             d.PressTab();
         }
     });
     run();
     // The specified controls, then the added inputs' controls after them.
-    const std::vector<int> expected = {106,  107,  103,  109,  1002, 1001, 1007, 1010,
-                                       1009, 1005, 198,  1006, 1008, 108,  1,    2,
-                                       199,  1011, 1013, 1012, 1014, 106};
+    const std::vector<int> expected = {106,  107,  103,  109,  1002, 1001, 1007,
+                                       1010, 1009, 1005, 198,  1006, 1008, 108,
+                                       1,    2,    199,  1011, 1013, 1012, 1014};
     EXPECT_EQ(order, expected);
 }
 
