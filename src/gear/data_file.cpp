@@ -1,6 +1,8 @@
 // The gear data file (*.gr): a short text file of keyword lines that keeps one gear's parameters.
-// The reader takes any bytes, line piece by line piece, and sets only the fields the file names;
-// the writer puts out the ten-line layout that the reader reads back.
+// The reader takes any bytes, line piece by line piece, and sets only the fields the file names
+// (an added input it does not name takes its initial value); the writer puts out the ten-line
+// layout, then the added inputs that are not at their initial value. Both work from the table of
+// the gear's inputs.
 #include "gear/data_file.hpp"
 
 #include <cerrno>
