@@ -38,6 +38,8 @@ class ConfigFile {
 // base fillet.
 BaseFilletFit base_fillet_fit = nullptr;
 [[maybe_unused]] const bool registered = register_state_reset([] { base_fillet_fit = nullptr; });
+[[maybe_unused]] const bool saved = register_state_save(
+    [] { return StateRestore([fit = base_fillet_fit] { base_fillet_fit = fit; }); });
 
 // A root circle at or below the base circle leaves the base fillet the clearance between them;
 // and on any root circle the fillet must fit the tooth space, so that the tooth's checks never
