@@ -180,6 +180,7 @@ void show_banner() {
     host::notice_printf("%s %s\n%s \n", program_title, program_version, program_notice);
 }
 
+// The run's design file in the user's name; the preview's stream, which the preview has made.
 int open_design(const RunPass& pass) {
     if (pass.kind == Kind::run) return open_design_file();
     if (pass.design == nullptr) {
@@ -190,6 +191,9 @@ int open_design(const RunPass& pass) {
     return 0;
 }
 
+// The run's values may come from a data file and meet the dialog's rules here. The preview's
+// have passed the dialog's fields, which apply those rules, and meet Accept's check of the pitch
+// (a colour without an item chosen, which Accept passes on, is drawn).
 int check_values(const RunPass& pass) {
     if (pass.kind == Kind::run) return check_gear_parameters();
     // A pitch equal to the tolerance passes.
@@ -213,12 +217,15 @@ int write_gear(const RunPass& pass) {
     return 0;
 }
 
+// The run's design file is kept or thrown away; the preview's stream stays the preview's, which
+// reads back what was written.
 int finish_design(const RunPass& pass, int status) {
     if (pass.kind == Kind::run) return finish_design_file(status);
-    run_state.dsn_stream = nullptr;  // the preview reads back what was written
+    run_state.dsn_stream = nullptr;
     return status;
 }
 
+// The run's end: the report names the design file actually opened.
 void report_end_of_run(int status) {
     host::post_end_message(status, operation_title, GearParameters.dsn_file);
     host::close_host_files();
