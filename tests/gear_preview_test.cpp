@@ -16,10 +16,10 @@
 #include "dialog/headless.hpp"
 #include "gear/config/config_scanner.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth/tooth_state.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "support.hpp"
+#include "support_gear.hpp"
 
 namespace {
 
@@ -180,13 +180,8 @@ TEST_F(GearPreview, ChangesNoRecordTheRunReads) {
     const gear::GearParameterRecord parameters = gear::GearParameters;
     const gear::ToothProportionRecord proportions = gear::ToothProportions;
     // The tooth stages' values and the scanner's cursor, as a run left them.
-    gear::base_angle = 0.1;
-    gear::tip_angle = 0.2;
-    gear::involute_origin = 0.3;
-    gear::roll_step = 0.4;
-    gear::roll_end = 0.5;
-    gear::segment_fit = {0.6, 0.7};
-    gear::carried_length = 0.8;
+    gear_support::set_tooth_state(1.0);
+    const std::vector<double> tooth = gear_support::tooth_state();
     char scanned[] = "A = 1 / DP";
     gear::set_scan_text(scanned);
     ASSERT_EQ(gear::scan_token(token_, nullptr), 0);
@@ -205,10 +200,7 @@ TEST_F(GearPreview, ChangesNoRecordTheRunReads) {
               "Base fillet radius exceeds clearance. Set to clearance at base of the tooth.");
     EXPECT_EQ(std::memcmp(&parameters, &gear::GearParameters, sizeof parameters), 0);
     EXPECT_EQ(std::memcmp(&proportions, &gear::ToothProportions, sizeof proportions), 0);
-    EXPECT_EQ((std::vector<double>{gear::base_angle, gear::tip_angle, gear::involute_origin,
-                                   gear::roll_step, gear::roll_end, gear::segment_fit.start,
-                                   gear::segment_fit.end, gear::carried_length}),
-              (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}));
+    EXPECT_EQ(gear_support::tooth_state(), tooth);
     EXPECT_EQ(gear::scan_text, scanned);
     EXPECT_EQ(gear::scan_pos, scanned_to);
     EXPECT_EQ(gear::run_state.dsn_stream, nullptr);

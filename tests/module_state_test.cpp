@@ -13,9 +13,9 @@
 #include "gear/config/configuration.hpp"
 #include "gear/data_file.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth/tooth_state.hpp"
 #include "module/options.hpp"
 #include "support.hpp"
+#include "support_gear.hpp"
 
 namespace {
 
@@ -39,11 +39,6 @@ double base_fillet_after_configuration() {
     return radius;
 }
 
-std::vector<double> tooth_state() {
-    return {gear::base_angle, gear::tip_angle,         gear::involute_origin, gear::roll_step,
-            gear::roll_end,   gear::segment_fit.start, gear::segment_fit.end, gear::carried_length};
-}
-
 class ModuleSnapshot : public test_support::ModuleFixture {};
 
 // Every value is set away from its value at load; within the snapshot the reset puts all of them
@@ -56,13 +51,7 @@ TEST_F(ModuleSnapshot, PutsBackEveryRecordAndEverySubsystemsState) {
     gear::run_state.data_file_line = 7;
     gear::ToothProportions.pitch_radius = 4.5;
     gear::math.tolerance = 1e-3;
-    gear::base_angle = 0.1;
-    gear::tip_angle = 0.2;
-    gear::involute_origin = 0.3;
-    gear::roll_step = 0.4;
-    gear::roll_end = 0.5;
-    gear::segment_fit = {0.6, 0.7};
-    gear::carried_length = 0.8;
+    gear_support::set_tooth_state(1.0);
     char scanned[] = "A = 1 / DP";
     gear::set_scan_text(scanned);
     gear::ConfigToken token{};
@@ -80,7 +69,7 @@ TEST_F(ModuleSnapshot, PutsBackEveryRecordAndEverySubsystemsState) {
     const gear::GearParameterRecord parameters = gear::GearParameters;
     const gear::AddedInputRecord added = gear::AddedInputs;
     const gear::ToothProportionRecord proportions = gear::ToothProportions;
-    const std::vector<double> tooth = tooth_state();
+    const std::vector<double> tooth = gear_support::tooth_state();
     {
         const gear::ModuleSnapshot snapshot;
         gear::reset_module_state_for_testing();
@@ -96,7 +85,7 @@ TEST_F(ModuleSnapshot, PutsBackEveryRecordAndEverySubsystemsState) {
     EXPECT_EQ(gear::run_state.data_file_line, 7);
     EXPECT_EQ(std::memcmp(&proportions, &gear::ToothProportions, sizeof proportions), 0);
     EXPECT_EQ(gear::math.tolerance, 1e-3);
-    EXPECT_EQ(tooth_state(), tooth);
+    EXPECT_EQ(gear_support::tooth_state(), tooth);
     EXPECT_EQ(gear::scan_text, scanned);
     EXPECT_EQ(gear::scan_pos, scanned_to);
     EXPECT_EQ(gear::data_file_error(), read_error);

@@ -229,19 +229,11 @@ TEST_F(ToothValidation, ChecksLeaveTheToothStateAsTheyFoundIt) {
         SCOPED_TRACE(c.name);
         gear_support::set_worked_gear(c.fillet, c.base_fillet);
         gear::ToothProportions.base_clearance = c.clearance;
-        gear::base_angle = 1.0;
-        gear::tip_angle = 2.0;
-        gear::involute_origin = 3.0;
-        gear::roll_step = 4.0;
-        gear::roll_end = 5.0;
-        gear::segment_fit = {6.0, 7.0};
-        gear::carried_length = 8.0;
+        gear_support::set_tooth_state(1.0);
+        const std::vector<double> before = gear_support::tooth_state();
         (void)gear::validate_tooth_geometry();
         (void)gear::fitting_base_fillet_radius(c.base_fillet);
-        EXPECT_EQ((std::vector<double>{gear::base_angle, gear::tip_angle, gear::involute_origin,
-                                       gear::roll_step, gear::roll_end, gear::segment_fit.start,
-                                       gear::segment_fit.end, gear::carried_length}),
-                  (std::vector<double>{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}));
+        EXPECT_EQ(gear_support::tooth_state(), before);
     }
 }
 
