@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_name.hpp"
+#include "base/output_file.hpp"
 #include "base/signal_cleanup.hpp"
 #include "host/fault_injection.hpp"
 #include "host/file_lookup.hpp"
@@ -99,10 +100,12 @@ void note_file_read(std::FILE* stream, const std::string& name) {
     table().read.push_back({info.st_dev, info.st_ino, name});
 }
 
-// Whether `path` is there and is neither a plain file nor a folder: a device, a pipe.
+// Whether `path` is there and is neither a plain file nor a folder (a device, a pipe), or is a
+// link to an open descriptor (/dev/stdout, /proc/self/fd/N), whatever that is open on.
 bool names_device(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) || base::names_descriptor(path);
 }
 
 int open_file(std::FILE** stream, char name_out[100], const std::string& name, const char* path_key,
@@ -112,6 +115,12 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
         return fail("no file name given", ENOENT);
     }
     const bool writing = mode[0] == 'w';
+    // "out/", "." or "/" would be completed to a hidden ".dsn" inside the folder.
+    if (writing && base::names_folder(name)) {
+        return fail(base::folder_refusal(name, detail::is_directory(
+                                                   detail::file_to_write(name, path_key))),
+                    EISDIR);
+    }
     std::string completed = detail::complete_name(name, default_extension, flags);
     // The user's own name of a device or pipe (/dev/null) is written as it stands: completed,
     // it would make a plain file beside the device.
