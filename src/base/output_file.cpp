@@ -139,8 +139,8 @@ bool follow_links(const std::string& name, std::string& followed, int& error) {
             struct stat named {};
             const bool same = !link.empty() && link[0] == '/' &&
                               ::stat(followed.c_str(), &through) == 0 &&
-                              ::stat(link.c_str(), &named) == 0 &&
-                              through.st_dev == named.st_dev && through.st_ino == named.st_ino;
+                              ::stat(link.c_str(), &named) == 0 && through.st_dev == named.st_dev &&
+                              through.st_ino == named.st_ino;
             if (!same) return true;
         }
         followed = !link.empty() && link[0] == '/' ? link : in_folder_of(followed, link);
@@ -188,8 +188,8 @@ int OutputFile::open(const std::string& name) {
     if (exists && (!S_ISREG(info.st_mode) || in_descriptor_folder(target_))) {
         // A device or a pipe, or a file known only through a descriptor: written in place. A
         // pipe is opened without waiting, which would be for ever when no program reads it.
-        const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK |
-                          (S_ISREG(info.st_mode) ? O_TRUNC : 0);
+        const int flags =
+            O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (S_ISREG(info.st_mode) ? O_TRUNC : 0);
         const int fd = ::open(target_.c_str(), flags);
         if (fd < 0) {
             const int open_error = errno;

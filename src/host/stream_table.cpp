@@ -117,9 +117,9 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
     const bool writing = mode[0] == 'w';
     // "out/", "." or "/" would be completed to a hidden ".dsn" inside the folder.
     if (writing && base::names_folder(name)) {
-        return fail(base::folder_refusal(name, detail::is_directory(
-                                                   detail::file_to_write(name, path_key))),
-                    EISDIR);
+        return fail(
+            base::folder_refusal(name, detail::is_directory(detail::file_to_write(name, path_key))),
+            EISDIR);
     }
     std::string completed = detail::complete_name(name, default_extension, flags);
     // The user's own name of a device or pipe (/dev/null) is written as it stands: completed,
