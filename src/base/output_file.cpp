@@ -117,6 +117,27 @@ bool same_file(const std::string& a, const std::string& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool same_output_target(const std::string& a, const std::string& b) {
+    std::string first, second;
+    int error = 0;
+    if (!follow_links(a, first, error) || !follow_links(b, second, error)) return false;
+    struct stat first_info {};
+    struct stat second_info {};
+    const bool first_there = ::stat(first.c_str(), &first_info) == 0;
+    const bool second_there = ::stat(second.c_str(), &second_info) == 0;
+    if (first_there || second_there) {
+        return first_there && second_there && S_ISREG(first_info.st_mode) &&
+               first_info.st_dev == second_info.st_dev && first_info.st_ino == second_info.st_ino;
+    }
+    // Neither is there yet: one file when one folder would hold both under one name.
+    struct stat first_dir {};
+    struct stat second_dir {};
+    return base_of(first) == base_of(second) &&
+           ::stat(directory_of(first).c_str(), &first_dir) == 0 &&
+           ::stat(directory_of(second).c_str(), &second_dir) == 0 &&
+           first_dir.st_dev == second_dir.st_dev && first_dir.st_ino == second_dir.st_ino;
+}
+
 bool follow_links(const std::string& name, std::string& followed, int& error) {
     followed = name;
     // As many links as the system itself follows before it gives up with ELOOP.

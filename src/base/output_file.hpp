@@ -25,6 +25,11 @@ std::string folder_refusal(const std::string& name, bool is_there);
 // one file are caught). False when either cannot be looked at.
 bool same_file(const std::string& a, const std::string& b);
 
+// Whether writing `a` and writing `b` would write one and the same plain file: the same device
+// and inode when the file is there, the same folder and name when it is not yet, links followed.
+// False for a device or pipe, which is written in place and never replaced.
+bool same_output_target(const std::string& a, const std::string& b);
+
 // The name with every symbolic link of its last component followed (also a link that points to
 // a file not yet there). The name itself when it is not a link. Fails with ELOOP on a loop.
 bool follow_links(const std::string& name, std::string& followed, int& error);

@@ -15,6 +15,7 @@
 #include "module/gear_preview.hpp"
 #include "module/help_dialog.hpp"
 #include "module/run_outcome.hpp"
+#include "module/run_sequence.hpp"
 
 #ifdef COGMAKER_HAVE_FLTK
 #include "dialog/fltk/fltk_backend.hpp"
@@ -251,6 +252,7 @@ void CGearDlg::OnOK() {
         return;
     }
     if (host::set_output_file(data_file_, path_key, dsn_file_, "dsn") != 0) return;
+    if (refuse_design_file_over_data_file(data_file_, dsn_file_) != 0) return;
 
     GearParameters.diametral_pitch = diametral_pitch_;
     GearParameters.fillet_radius = fillet_radius_;

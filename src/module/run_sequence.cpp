@@ -85,6 +85,26 @@ int write_gear() {
 
 }  // namespace
 
+int refuse_design_file_over_data_file(const std::string& data_name, const std::string& dsn_name) {
+    // The names as Accept writes them: the data file under its own name, else after the design
+    // file; the design file under its own name, else after the data file.
+    const bool data_given = host::file_name_given(data_name) != 0;
+    const bool dsn_given = host::file_name_given(dsn_name) != 0;
+    const host::FileToWrite data =
+        data_given ? host::host_file_to_write(data_name.c_str(), "DSNPath", "gr", 0)
+                   : host::host_file_to_write(dsn_name.c_str(), "DSNPath", "gr", 3);
+    const host::FileToWrite design =
+        dsn_given ? host::host_file_to_write(dsn_name.c_str(), "DSNPath", "dsn", 0)
+                  : host::host_file_to_write(data_name.c_str(), "DSNPath", "dsn", 3);
+    if (!host::host_files_to_write_collide(data, design)) return 0;
+    // Saved first, the data file would be replaced by the design file at once.
+    const std::string text = "The design file \"" + design.name +
+                             "\" is the same file as the data file \"" + data.name +
+                             "\"; nothing is written. Choose another name for the design file.";
+    host::show_error_box(text.c_str(), "Error");
+    return -1;
+}
+
 int open_design_file() {
     char name[file_name_size];
     char opened[file_name_size] = {};
