@@ -132,9 +132,9 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
             base::folder_refusal(name, detail::is_directory(detail::file_to_write(name, path_key))),
             EISDIR);
     }
-    const std::string completed =
-        writing ? completed_to_write(name, path_key, default_extension, flags)
-                : detail::complete_name(name, default_extension, flags);
+    const std::string completed = writing
+                                      ? completed_to_write(name, path_key, default_extension, flags)
+                                      : detail::complete_name(name, default_extension, flags);
     if (name_out != nullptr) {
         const std::size_t n = std::min(completed.size(), max_name_length);
         std::memcpy(name_out, completed.data(), n);

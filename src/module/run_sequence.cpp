@@ -16,6 +16,7 @@
 #include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
+#include "host/front_end.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "module/options.hpp"
@@ -195,6 +196,16 @@ int cogmaker_entry(char** argv, void* host_window) {
         run_state.dsn_stream = nullptr;
         host::close_host_files();
         host::message_printf("Translation Aborted");
+    } catch (const host::DisplayLost& lost) {
+        // A box or the dialog went with the display before the user saw it: the run cannot go
+        // on as if the user had, so it fails, keeping nothing of its unfinished files.
+        try {
+            run_state.dsn_stream = nullptr;
+            host::close_host_files();
+            host::message_printf("Gear generation stopped: %s", lost.what());
+            host::post_end_message(-1, operation_title, GearParameters.dsn_file);
+        } catch (...) {
+        }
     } catch (...) {
         // Nothing may unwind into the host. What went wrong is said, and the run is reported as
         // failed so the host never takes it for a success.
