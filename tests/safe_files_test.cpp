@@ -45,6 +45,7 @@ struct Outcome {
 // How a program is started beyond its arguments.
 struct RunOptions {
     std::string input = {};        // its standard input
+    std::string input_file = {};   // else, when named, this file of the folder fed through a pipe
     long file_size_limit = 0;      // the largest file it may write (RLIMIT_FSIZE), 0 for no limit
     bool pipe_on_fd3 = false;      // descriptor 3 is a pipe, read to its end (Outcome::piped)
     std::string file_on_fd3 = {};  // else, when named, descriptor 3 is open on this file there
@@ -87,11 +88,13 @@ Outcome run_in(const fs::path& dir, const std::string& program,
     write_text(in_file, options.input);
     int fd3[2] = {-1, -1};
     if (options.pipe_on_fd3 && ::pipe2(fd3, O_CLOEXEC) != 0) return {};
+    int fed[2] = {-1, -1};
+    if (!options.input_file.empty() && ::pipe2(fed, O_CLOEXEC) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = ::open(in_file.c_str(), O_RDONLY);
-        ::dup2(in, 0);
+        ::dup2(options.input_file.empty() ? in : fed[0], 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(120);
@@ -117,6 +120,23 @@ Outcome run_in(const fs::path& dir, const std::string& program,
         ::_exit(121);
     }
     Outcome outcome;
+    std::thread feeder;
+    if (!options.input_file.empty()) {
+        ::close(fed[0]);
+        feeder = std::thread([fd = fed[1], bytes = read_text(dir / options.input_file)] {
+            // A program that stops reading early gives this thread EPIPE, not the test SIGPIPE.
+            sigset_t pipe_signal;
+            ::sigemptyset(&pipe_signal);
+            ::sigaddset(&pipe_signal, SIGPIPE);
+            ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+    }
     std::thread reader;
     if (options.pipe_on_fd3) {
         ::close(fd3[1]);
@@ -131,6 +151,7 @@ Outcome run_in(const fs::path& dir, const std::string& program,
     int status = 0;
     ::waitpid(child, &status, 0);
     if (reader.joinable()) reader.join();
+    if (feeder.joinable()) feeder.join();
     if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     outcome.output = read_text(out_file);
@@ -610,6 +631,15 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
          {},
          {},
          {.file_size_limit = 100000}},
+        {"dsn: a file-size limit while it keeps a copy of a piped input",
+         [](SafeFiles& t) { t.make_big_gear("big.dsn"); },
+         true,
+         {"svg", "/dev/stdin", "-o", "in.svg"},
+         2,
+         "dsn: cannot keep a copy of /dev/stdin to read it again: File too large",
+         {},
+         {},
+         {.input_file = "big.dsn", .file_size_limit = 100000}},
         {"a replaced file keeps its owner, group and permissions",
          [](SafeFiles& t) {
              write_text(t.path("owned.dsn"), "old");
