@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "gear/records.hpp"
 
@@ -60,6 +61,14 @@ inline constexpr int run_cancelled = 1;
 // the stages up to the finish. Returns the status, 0 or -1, or run_cancelled. A run whose
 // gear.cfg cannot be opened is aborted (gear/abort.hpp) in the configuration stage.
 [[nodiscard]] int run_pipeline(const RunPass& pass);
+
+// The dialog's check at Accept, before anything is saved: whether the data file it saves and the
+// design file the run writes would be one and the same file (by device and inode, links and
+// other spellings caught, or by folder and name when it is not there yet), so that the design
+// file would replace the data file. Returns 0 when they are apart, else -1 after an "Error" box
+// naming both.
+[[nodiscard]] int refuse_design_file_over_data_file(const std::string& data_name,
+                                                    const std::string& dsn_name);
 
 // Opens the design file named by dsn_file (or after data_file) into run_state.dsn_stream;
 // returns 0, or -1 after telling the user.
