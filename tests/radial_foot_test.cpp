@@ -82,7 +82,8 @@ TEST_F(RadialFootRun, AGearThatMatesCutIntoIsWrittenWithOneInfoBox) {
               "than 13 teeth (a rack included): below its base circle (radius 2.8191) its teeth "
               "have a straight radial foot, and such a mate's tips reach into it, so the pair "
               "binds. The gear is written as asked. To mesh with such a mate, give this gear "
-              "more teeth or a larger pressure angle, or give the pair a play of at least 0.006 "
+              "a profile shift of at least 0.298 (the least that clears a rack), more teeth or "
+              "a larger pressure angle, or give the pair a play of at least 0.006 "
               "(what a rack needs; smaller mates need less): a backlash of that much on each "
               "gear, or of 0.012 on this one alone.");
     ASSERT_EQ(recorded.reports().size(), 1u);
@@ -106,3 +107,4 @@ TEST_F(RadialFootRun, NoBoxWhereNoMateCutsOrTheBacklashClearsARack) {
 }
 
 }  // namespace
+
