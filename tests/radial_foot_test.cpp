@@ -107,4 +107,3 @@ TEST_F(RadialFootRun, NoBoxWhereNoMateCutsOrTheBacklashClearsARack) {
 }
 
 }  // namespace
-

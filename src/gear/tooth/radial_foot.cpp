@@ -253,8 +253,8 @@ void warn_of_radial_foot_cut() {
         AddedInputs.profile_shift == 0.0
             ? std::string()
             : " with a profile shift of " + base::significant(AddedInputs.profile_shift, 6);
-    const std::optional<std::string> least = least_shift_remedy(
-        g, GearParameters.backlash, 1.0 / GearParameters.diametral_pitch);
+    const std::optional<std::string> least =
+        least_shift_remedy(g, GearParameters.backlash, 1.0 / GearParameters.diametral_pitch);
     const std::string by_shift =
         least ? "a profile shift of at least " + *least + " (the least that clears a rack), "
               : std::string();
@@ -264,8 +264,7 @@ void warn_of_radial_foot_cut() {
         " (a rack included): below its base circle (radius " + base::significant(g.base_radius, 5) +
         ") its teeth have a straight radial foot, and such a mate's tips reach into it, so the "
         "pair binds. The gear is written as asked. To mesh with such a mate, give this gear " +
-        by_shift +
-        "more teeth or a larger pressure angle, or give the pair a play of at least " +
+        by_shift + "more teeth or a larger pressure angle, or give the pair a play of at least " +
         rounded_up(limit->rack_backlash) +
         " (what a rack needs; smaller mates need less): a backlash of that much on each gear, or "
         "of " +

@@ -173,8 +173,7 @@ std::string check_fillet_radii(const ToothInputs& in) {
 std::string check_backlash(const ToothInputs& in) {
     // The tooth's angular thickness at the pitch circle, less the backlash; a profile shift
     // makes it thicker (or thinner) by its growth, which the backlash halves as it does the rest.
-    const double pitch_angle =
-        math.two_pi / in.p.tooth_count + 2.0 * in.growth / in.p.pitch_radius;
+    const double pitch_angle = math.two_pi / in.p.tooth_count + 2.0 * in.growth / in.p.pitch_radius;
     if (!(pitch_angle - in.backlash / in.p.pitch_radius > 0.0))
         return "The backlash " + base::significant(in.backlash) +
                " leaves no tooth at the pitch circle: it must be below " +
@@ -388,8 +387,8 @@ std::optional<double> largest_fitting_shift(const ToothInputs& in) {
         if (!found) fails = fits;
     }
     if (!found) return std::nullopt;
-    const double largest = last_point_holding(
-        [&](double x) { return top_fits_with_shift(in, x); }, fits, fails, 1.0e-6, 100);
+    const double largest = last_point_holding([&](double x) { return top_fits_with_shift(in, x); },
+                                              fits, fails, 1.0e-6, 100);
     return largest;
 }
 

@@ -1,0 +1,136 @@
+// The tight mesh of a pair and the tip shortening that restores the standard clearance. Both
+// rest on one relation of involute gears: at centre distance d, with operating pressure angle
+// alpha_d (cos alpha_d = (rb1 + rb2) / d), the play along the line of action is
+// 2 (rb1 + rb2) (inv alpha_d - inv alpha_t), where alpha_t is the operating pressure angle of
+// the tight mesh (inv phi = tan phi - phi); the play the tool measures is arc length on the
+// gear's operating pitch circle, which is that over cos alpha_d. Lengths in drawing units.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "dsn/mesh.hpp"
+#include "dsn/mesh_internal.hpp"
+
+namespace dsn {
+
+namespace mesh_detail {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+double involute(double phi) { return std::tan(phi) - phi; }
+
+// The angle in [0, pi/2) whose involute function is `value` (at least 0): Newton's method on
+// tan - phi, whose derivative is tan^2, from an angle above the root, where it converges from
+// one side.
+double inverse_involute(double value) {
+    if (!(value > 0)) return 0;
+    double phi = std::min(1.5, std::cbrt(3 * value) + 0.1);
+    for (int i = 0; i < 100; ++i) {
+        const double t = std::tan(phi);
+        const double step = (t - phi - value) / (t * t);
+        phi -= step;
+        if (!(std::fabs(step) > 1e-15 * phi)) break;
+    }
+    return phi;
+}
+
+// inv(alpha_t) from the least play at the pair's distance.
+double tight_involute(double rb_sum, double d, double least_play) {
+    const double alpha_d = std::acos(rb_sum / d);
+    return involute(alpha_d) - least_play * std::cos(alpha_d) / (2 * rb_sum);
+}
+
+}  // namespace
+
+double least_backlash(const Pair& pair, int steps) {
+    const double z1 = pair.pinion.info.tooth_count, z2 = pair.gear.info.tooth_count;
+    const double r2 = pair.distance * z2 / (z1 + z2);
+    const double pitch = 2 * pi / z1;
+    double least = INFINITY;
+    for (int k = 0; k < steps; ++k) {
+        const StepResult s = pair.step(pitch * k / steps);
+        least = std::min(least, (s.forward + s.reverse) * r2);
+    }
+    return least;
+}
+
+double tight_centre_distance(Pair& pair, int steps) {
+    const MeshGear& p = pair.pinion.info;
+    const MeshGear& g = pair.gear.info;
+    const double rb_sum = p.base_radius + g.base_radius;
+    const double lowest = rb_sum, highest = p.outside_radius + g.outside_radius;
+    // Each gear's tips on the other's root circle, the two ways averaged: for gears cut by one
+    // rack this lies the standard clearance closer than the tight mesh, whatever their shifts.
+    double d = 0.5 * (p.outside_radius + p.root_radius + g.outside_radius + g.root_radius);
+    d = std::clamp(d, lowest + 1e-3 * (highest - lowest), highest - 1e-3 * (highest - lowest));
+    // The distances known to be too close (overlap) and too far (play) so far.
+    double too_close = lowest, too_far = highest;
+    // Each estimate from the relation is exact for involute contact, so a few rounds settle it;
+    // the bracket catches what is not involute (a tip corner in contact, interference).
+    const double resolution = 1e-13 * highest;
+    // The last distance with a measured play, for the secant.
+    std::optional<double> last_d, last_play;
+    for (int round = 0; round < 60; ++round) {
+        std::optional<double> play;
+        try {
+            pair.place_at(d);
+            play = least_backlash(pair, steps);
+        } catch (const MeshError& e) {
+            if (!e.about_distance()) throw;
+        }
+        double next;
+        if (!play) {
+            // No contact at all: the gears are apart at this distance, or so deep in each
+            // other that no flanks face; the side follows from what is known.
+            (d > 0.5 * (too_close + too_far) ? too_far : too_close) = d;
+            next = 0.5 * (too_close + too_far);
+        } else {
+            if (*play == 0) return d;
+            (*play < 0 ? too_close : too_far) = d;
+            if (last_d && *last_play != *play) {
+                // Where the contact is not all involute (interference, a tip corner) the play
+                // changes with the distance as the relation does not say: the secant follows
+                // the measured play.
+                next = d - *play * (d - *last_d) / (*play - *last_play);
+            } else {
+                next = rb_sum / std::cos(inverse_involute(tight_involute(rb_sum, d, *play)));
+            }
+            last_d = d;
+            last_play = play;
+            if (!(next > too_close && next < too_far)) next = 0.5 * (too_close + too_far);
+        }
+        if (std::fabs(next - d) <= resolution || too_far - too_close <= resolution) {
+            d = next;
+            break;
+        }
+        d = next;
+    }
+    pair.place_at(d);
+    return d;
+}
+
+void set_tip_shortening(MeshReport& r, double rack_pressure_degrees) {
+    const double rb_sum = r.pinion.base_radius + r.gear.base_radius;
+    const double alpha = rack_pressure_degrees * pi / 180;
+    const double d = r.centre_distance;
+    r.rack_pressure_angle = rack_pressure_degrees;
+    r.standard_centre_distance = rb_sum / std::cos(alpha);
+    r.module = 2 * r.standard_centre_distance / (r.pinion.tooth_count + r.gear.tooth_count);
+    // The shifts of both gears together, as a length, from the tight mesh (backlash counts as
+    // a negative shift); the pair at d keeps the standard clearance when its centres lie that
+    // much beyond the standard distance, and else its tips are shortened by what is missing.
+    // The relation holds for the involute contact, which gives the pair its most play at any
+    // step: interference and a tip corner's contact only take play away.
+    const double inv_t = tight_involute(rb_sum, d, r.backlash_max);
+    const double shifts = r.standard_centre_distance * (inv_t - involute(alpha)) / std::tan(alpha);
+    const double shortening = shifts - (d - r.standard_centre_distance);
+    // A ten-thousandth of a module is below what any cutter makes of a tip; and so far above
+    // the error of the splines' involutes that a pair of standard gears needs none.
+    r.tip_shortening = shortening > 1e-4 * r.module ? shortening : 0;
+}
+
+}  // namespace mesh_detail
+
+}  // namespace dsn
