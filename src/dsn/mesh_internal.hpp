@@ -101,12 +101,16 @@ std::vector<OverlapRegion> overlap_regions(const Ring& a, const Ring& b);
 std::vector<Ring> clip_to_box(const Ring& ring, double x0, double y0, double x1, double y1);
 
 // The centre distance at which the pair meshes with no play, found on the outlines (see
-// mesh_tight.cpp); leaves the pair placed there.
+// mesh_tight.cpp): where its play is 0 on the mean over the steps when it touches at every step
+// there, else where its least play is 0. Leaves the pair placed there.
 double tight_centre_distance(Pair& pair, int steps);
 
-// The least backlash of the pair as placed, over `steps` steps through one pinion pitch: arc
-// length on the gear's operating pitch circle, negative where the outlines overlap.
-double least_backlash(const Pair& pair, int steps);
+// The least and the mean backlash of the pair as placed, over `steps` steps through one pinion
+// pitch: arc length on the gear's operating pitch circle, negative where the outlines overlap.
+struct PlayFigures {
+    double least = 0, mean = 0;
+};
+PlayFigures play_figures(const Pair& pair, int steps);
 
 // The tip shortening that gives the pair the clearance of standard gears, for gears cut by a
 // rack of the pressure angle given (degrees): sets the report's rack angle, standard centre

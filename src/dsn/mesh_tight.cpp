@@ -44,26 +44,30 @@ double tight_involute(double rb_sum, double d, double least_play) {
 
 }  // namespace
 
-double least_backlash(const Pair& pair, int steps) {
+PlayFigures play_figures(const Pair& pair, int steps) {
     const double z1 = pair.pinion.info.tooth_count, z2 = pair.gear.info.tooth_count;
     const double r2 = pair.distance * z2 / (z1 + z2);
     const double pitch = 2 * pi / z1;
-    double least = INFINITY;
+    PlayFigures play{INFINITY, 0};
     for (int k = 0; k < steps; ++k) {
         const StepResult s = pair.step(pitch * k / steps);
-        least = std::min(least, (s.forward + s.reverse) * r2);
+        const double backlash = (s.forward + s.reverse) * r2;
+        play.least = std::min(play.least, backlash);
+        play.mean += backlash / steps;
     }
-    return least;
+    return play;
 }
 
-double tight_centre_distance(Pair& pair, int steps) {
+namespace {
+
+// The distance at which the play that `measure` takes from the figures is 0, from a first
+// guess; leaves the pair placed there.
+template <class Measure>
+double distance_of_no_play(Pair& pair, int steps, double d, Measure measure) {
     const MeshGear& p = pair.pinion.info;
     const MeshGear& g = pair.gear.info;
     const double rb_sum = p.base_radius + g.base_radius;
     const double lowest = rb_sum, highest = p.outside_radius + g.outside_radius;
-    // Each gear's tips on the other's root circle, the two ways averaged: for gears cut by one
-    // rack this lies the standard clearance closer than the tight mesh, whatever their shifts.
-    double d = 0.5 * (p.outside_radius + p.root_radius + g.outside_radius + g.root_radius);
     d = std::clamp(d, lowest + 1e-3 * (highest - lowest), highest - 1e-3 * (highest - lowest));
     // The distances known to be too close (overlap) and too far (play) so far.
     double too_close = lowest, too_far = highest;
@@ -76,7 +80,7 @@ double tight_centre_distance(Pair& pair, int steps) {
         std::optional<double> play;
         try {
             pair.place_at(d);
-            play = least_backlash(pair, steps);
+            play = measure(play_figures(pair, steps));
         } catch (const MeshError& e) {
             if (!e.about_distance()) throw;
         }
@@ -109,6 +113,27 @@ double tight_centre_distance(Pair& pair, int steps) {
     }
     pair.place_at(d);
     return d;
+}
+
+}  // namespace
+
+double tight_centre_distance(Pair& pair, int steps) {
+    const MeshGear& p = pair.pinion.info;
+    const MeshGear& g = pair.gear.info;
+    // Each gear's tips on the other's root circle, the two ways averaged: for gears cut by one
+    // rack this lies the standard clearance closer than the tight mesh, whatever their shifts.
+    const double guess =
+        0.5 * (p.outside_radius + p.root_radius + g.outside_radius + g.root_radius);
+    // The flanks follow their involutes to a few ten-millionths of the pitch radius, so the play
+    // of an involute pair wavers by about that from step to step: where it has no play on the
+    // mean it touches at every step, and that is its tight mesh, the nearest to the involutes'.
+    const double mean =
+        distance_of_no_play(pair, steps, guess, [](const PlayFigures& f) { return f.mean; });
+    const double touch = 1e-6 * mean * p.tooth_count / (p.tooth_count + g.tooth_count);
+    if (!(play_figures(pair, steps).least < -touch)) return mean;
+    // Where the play is not the involutes' (interference, a tip corner in contact), the pair
+    // is placed where it does not overlap at any step.
+    return distance_of_no_play(pair, steps, mean, [](const PlayFigures& f) { return f.least; });
 }
 
 void set_tip_shortening(MeshReport& r, double rack_pressure_degrees) {

@@ -213,6 +213,16 @@ namespace {
 // fillet and a millionth of the pitch radius pass); at least what the rule needs, so that the
 // value told, rounded to three decimals as it can be entered, always clears. Empty when it lies
 // beyond the largest shift the gear's inputs take.
+// Whether the gear's teeth, shifted by `shift` (a length, in place of its own), come to a point
+// below their outside circle: a remedy that the tooth's checks would refuse is no remedy.
+bool comes_to_a_point(const FootGeometry& g, double shift) {
+    const double r = g.pitch_radius, rb = g.base_radius;
+    const double outside = g.outside_radius + (shift - g.shift);
+    const double half_tip = involute_of(rb, r) + (2 * pi / g.teeth) * 0.25 +
+                            shift_widening(rb, r, shift) - involute_of(rb, outside);
+    return !(half_tip > 0);
+}
+
 std::optional<std::string> least_shift_remedy(const FootGeometry& g, double backlash,
                                               double module) {
     const std::optional<double> least = least_clearing_shift(g, backlash);
@@ -223,7 +233,7 @@ std::optional<std::string> least_shift_remedy(const FootGeometry& g, double back
     const double undercut = (addendum - g.pitch_radius * (1 - cos_alpha * cos_alpha)) / module;
     double x = std::round(std::max(needed, undercut) * 1000.0) / 1000.0;
     if (x < needed) x = std::ceil(needed * 1000.0 - 1e-9) / 1000.0;
-    if (!(x <= max_profile_shift)) return std::nullopt;
+    if (!(x <= max_profile_shift) || comes_to_a_point(g, x * module)) return std::nullopt;
     return base::significant(x == 0 ? 0.0 : x, 6);
 }
 
