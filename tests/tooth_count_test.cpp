@@ -26,7 +26,6 @@
 #include "dsn/reader.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
-#include "gear/shift_inputs.hpp"
 #include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"

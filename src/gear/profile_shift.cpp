@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "gear/shift_inputs.hpp"
 
 namespace gear {
 

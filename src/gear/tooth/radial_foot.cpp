@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/c_locale.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
-#include "gear/shift_inputs.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -233,7 +233,8 @@ std::optional<std::string> least_shift_remedy(const FootGeometry& g, double back
     const double undercut = (addendum - g.pitch_radius * (1 - cos_alpha * cos_alpha)) / module;
     double x = std::round(std::max(needed, undercut) * 1000.0) / 1000.0;
     if (x < needed) x = std::ceil(needed * 1000.0 - 1e-9) / 1000.0;
-    if (!(x <= max_profile_shift) || comes_to_a_point(g, x * module)) return std::nullopt;
+    if (!(x <= gear_input("profile_shift").maximum) || comes_to_a_point(g, x * module))
+        return std::nullopt;
     return base::significant(x == 0 ? 0.0 : x, 6);
 }
 

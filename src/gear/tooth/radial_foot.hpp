@@ -18,9 +18,6 @@ struct FootGeometry {
     double shift = 0, tip_shortening = 0;
 };
 
-// The largest profile shift the gear's inputs take, in modules.
-inline constexpr double max_profile_shift = 1.5;
-
 // The backlash (arc length on the pitch circle) that a pair of this gear, made without
 // backlash, and a standard mate of `mate_teeth` teeth needs so that the mate's tips clear the
 // radial feet. A standard mate has the same pitch, pressure angle, addendum and tip fillet and no

@@ -17,7 +17,6 @@
 #include "base/c_locale.hpp"
 #include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
-#include "gear/shift_inputs.hpp"
 #include "gear/tooth/bracket_search.hpp"
 #include "gear/tooth/flank.hpp"
 #include "gear/tooth/involute.hpp"
