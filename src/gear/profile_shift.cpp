@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-
 namespace gear {
 
 ProfileShiftLengths run_profile_shift() {
