@@ -93,8 +93,7 @@ TEST(DsnMesh, ExactInvolutePairsMeshWithTheBacklashOfTheirToothThickness) {
 // Without a centre distance the pair is placed where it has no play: found from the outlines
 // within a billionth of the distance at which the exact tooth thicknesses leave none. And every
 // pair reports the tip shortening that gives it the clearance of standard gears: for shifts x1
-// and x2 at centre distance a, (x1 + x2) / DP - (a - a0), a0 the standard distance; a backlash
-// asks for none.
+// and x2 at centre distance a, (x1 + x2) / DP - (a - a0), a0 the standard distance.
 TEST(DsnMesh, APairWithoutADistanceIsPlacedAtItsTightMeshWithTheTipShorteningItNeeds) {
     struct Case {
         const char* name;
@@ -137,8 +136,19 @@ TEST(DsnMesh, APairWithoutADistanceIsPlacedAtItsTightMeshWithTheTipShorteningItN
         const double a0 = p.pitch_radius + g.pitch_radius;
         EXPECT_NEAR(r.standard_centre_distance, a0, 1e-12 * a0);
         EXPECT_NEAR(r.module, module, 1e-12);
-        const double shortening = (c.pinion.shift + c.gear.shift) * module - (a - a0);
-        EXPECT_NEAR(r.tip_shortening, c.pinion.backlash > 0 ? 0 : shortening, 1e-8 * a);
+        if (c.pinion.backlash > 0) {
+            // The backlash reads as a negative shift of the pair, which its roots do not show:
+            // the tips are told to give back no more than the pair came closer.
+            EXPECT_GE(r.pinion_tip_shortening, 0.0);
+            EXPECT_LE(r.pinion_tip_shortening, a0 - a);
+            EXPECT_NEAR(r.standard_clearance, 0.25 * module, 0.01 * module);
+        } else {
+            // Sharp tips on the outside circle: each gear's tips lack as much.
+            const double shortening = (c.pinion.shift + c.gear.shift) * module - (a - a0);
+            EXPECT_NEAR(r.pinion_tip_shortening, shortening, 1e-8 * a);
+            EXPECT_NEAR(r.gear_tip_shortening, shortening, 1e-8 * a);
+            EXPECT_NEAR(r.standard_clearance, 0.25 * module, 1e-8 * a);
+        }
         EXPECT_NEAR(r.pinion_tip_clearance, a - p.outside_radius - g.root_radius, 1e-9 * a);
         EXPECT_NEAR(r.gear_tip_clearance, a - g.outside_radius - p.root_radius, 1e-9 * a);
     }

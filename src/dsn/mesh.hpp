@@ -84,11 +84,13 @@ struct MeshReport {
     double gear_tip_clearance = 0;    // gear tip to pinion root
     // No centre distance was given: the pair is placed where it meshes with no play.
     bool tight_mesh = false;
-    // For gears cut by one rack of this pressure angle (degrees): their standard centre
-    // distance and module, and the shortening of each gear's tips that gives the pair the
-    // clearance of standard gears at this centre distance (0 when it has that much or more).
+    // For gears cut by one rack of this pressure angle (degrees) with an addendum of one
+    // module: their standard centre distance and module, the clearance of standard gears, and
+    // the shortening of each gear's tips that gives the pair that clearance at this centre
+    // distance (0 where it has that much or more).
     double rack_pressure_angle = 0, standard_centre_distance = 0, module = 0;
-    double tip_shortening = 0;
+    double standard_clearance = 0;
+    double pinion_tip_shortening = 0, gear_tip_shortening = 0;
     // An overlap below this counts as touching: the resolution the figures are given to.
     double touch_tolerance = 0;
     std::vector<MeshStep> steps;

@@ -112,9 +112,10 @@ struct PlayFigures {
 };
 PlayFigures play_figures(const Pair& pair, int steps);
 
-// The tip shortening that gives the pair the clearance of standard gears, for gears cut by a
-// rack of the pressure angle given (degrees): sets the report's rack angle, standard centre
-// distance, module and tip shortening from its centre distance and least backlash.
+// The tip shortening that gives the pair the clearance of standard gears, for gears cut by one
+// rack of the pressure angle given (degrees) with an addendum of one module: sets the report's
+// rack angle, standard centre distance, module, standard clearance and each gear's tip
+// shortening from its centre distance, its play, its root radii and its clearances.
 void set_tip_shortening(MeshReport& r, double rack_pressure_degrees);
 
 }  // namespace dsn::mesh_detail

@@ -290,11 +290,20 @@ namespace {
 
 // What the pair's clearance lacks against standard gears, and the tip shortening that gives it.
 std::string tip_shortening_line(const MeshReport& r) {
-    const std::string rack = " (for gears cut by a rack of " + g6(r.rack_pressure_angle) +
-                             " degrees, module " + g6(r.module) + ")";
-    if (!(r.tip_shortening > 0)) return "standard clearance kept: no tip shortening needed" + rack;
-    return "standard clearance restored by shortening the tips of each gear by " +
-           g6(r.tip_shortening) + ", " + g4(r.tip_shortening / r.module) + " of a module" + rack;
+    std::string line = "standard clearance " + g6(r.standard_clearance) +
+                       " (for gears cut by one rack of " + g6(r.rack_pressure_angle) +
+                       " degrees, module " + g6(r.module) + ", addendum one module): ";
+    if (!(r.pinion_tip_shortening > 0) && !(r.gear_tip_shortening > 0))
+        return line + "kept, no tip shortening needed";
+    auto shortening = [&](const char* whose, double by) {
+        return std::string("of the ") + whose + " by " + g6(by) + " (" + g4(by / r.module) +
+               " of a module)";
+    };
+    line += "restored by shortening the tips ";
+    if (r.pinion_tip_shortening > 0) line += shortening("pinion", r.pinion_tip_shortening);
+    if (r.pinion_tip_shortening > 0 && r.gear_tip_shortening > 0) line += " and ";
+    if (r.gear_tip_shortening > 0) line += shortening("gear", r.gear_tip_shortening);
+    return line;
 }
 
 }  // namespace
@@ -379,11 +388,12 @@ std::string mesh_json(const MeshReport& r) {
     out += ", \"clearance\": {\"pinion_tip_to_gear_root\": " + exact(r.pinion_tip_clearance) +
            ", \"gear_tip_to_pinion_root\": " + exact(r.gear_tip_clearance) + "}";
     out += ", \"tight_mesh\": " + std::string(r.tight_mesh ? "true" : "false");
-    out += ", \"tip_shortening\": {\"each_gear\": " + exact(r.tip_shortening) +
-           ", \"modules\": " + exact(r.tip_shortening / r.module) +
-           ", \"module\": " + exact(r.module) +
+    out += ", \"standard_clearance\": {\"clearance\": " + exact(r.standard_clearance) +
            ", \"rack_pressure_angle\": " + exact(r.rack_pressure_angle) +
-           ", \"standard_centre_distance\": " + exact(r.standard_centre_distance) + "}";
+           ", \"module\": " + exact(r.module) +
+           ", \"standard_centre_distance\": " + exact(r.standard_centre_distance) +
+           ", \"pinion_tip_shortening\": " + exact(r.pinion_tip_shortening) +
+           ", \"gear_tip_shortening\": " + exact(r.gear_tip_shortening) + "}";
     out += ", \"touch_tolerance\": " + exact(r.touch_tolerance);
     out += ", \"worst_step\": " + std::to_string(r.worst_step);
     out += ", \"meshes\": " + std::string(r.meshes() ? "true" : "false");

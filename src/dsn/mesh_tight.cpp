@@ -141,19 +141,30 @@ void set_tip_shortening(MeshReport& r, double rack_pressure_degrees) {
     const double alpha = rack_pressure_degrees * pi / 180;
     const double d = r.centre_distance;
     r.rack_pressure_angle = rack_pressure_degrees;
-    r.standard_centre_distance = rb_sum / std::cos(alpha);
-    r.module = 2 * r.standard_centre_distance / (r.pinion.tooth_count + r.gear.tooth_count);
-    // The shifts of both gears together, as a length, from the tight mesh (backlash counts as
-    // a negative shift); the pair at d keeps the standard clearance when its centres lie that
-    // much beyond the standard distance, and else its tips are shortened by what is missing.
-    // The relation holds for the involute contact, which gives the pair its most play at any
-    // step: interference and a tip corner's contact only take play away.
+    const double a0 = rb_sum / std::cos(alpha);
+    r.standard_centre_distance = a0;
+    r.module = 2 * a0 / (r.pinion.tooth_count + r.gear.tooth_count);
+    // The shifts of both gears together, as a length, from the tight mesh by the relation above
+    // (a backlash made by thinning the teeth counts as a negative shift). The relation holds for
+    // the involute contact, which gives the pair its most play at any step: interference and a
+    // tip corner's contact only take play away.
     const double inv_t = tight_involute(rb_sum, d, r.backlash_max);
-    const double shifts = r.standard_centre_distance * (inv_t - involute(alpha)) / std::tan(alpha);
-    const double shortening = shifts - (d - r.standard_centre_distance);
-    // A ten-thousandth of a module is below what any cutter makes of a tip; and so far above
-    // the error of the splines' involutes that a pair of standard gears needs none.
-    r.tip_shortening = shortening > 1e-4 * r.module ? shortening : 0;
+    const double shifts = a0 * (inv_t - involute(alpha)) / std::tan(alpha);
+    // A gear cut by the rack moved out by x has its root circle the rack's dedendum less x below
+    // its pitch circle, so the two root circles give the dedendum (their mean, for gears cut
+    // alike); the standard clearance is the dedendum less the addendum of one module.
+    const double dedendum = 0.5 * (a0 + shifts - r.pinion.root_radius - r.gear.root_radius);
+    r.standard_clearance = dedendum - r.module;
+    // What each gear's tips lack of that clearance, as the outlines place them (a tip fillet
+    // lowers the top land a little below the outside circle, and leaves a little more room). A
+    // ten-thousandth of a module is below what any cutter makes of a tip, and so far above the
+    // error of the splines' involutes that a pair of standard gears needs none.
+    auto lacking = [&](double clearance) {
+        const double short_of = r.standard_clearance - clearance;
+        return short_of > 1e-4 * r.module ? short_of : 0.0;
+    };
+    r.pinion_tip_shortening = lacking(r.pinion_tip_clearance);
+    r.gear_tip_shortening = lacking(r.gear_tip_clearance);
 }
 
 }  // namespace mesh_detail

@@ -53,7 +53,7 @@ dsn_mesh_test(DsnMeshRadialFootIsCutInto ${_dsn} 1
               "" mesh g12.dsn g80.dsn --centre-distance 23)
 # Without a centre distance: the standard pair meshes with no play at the standard distance.
 dsn_mesh_test(DsnMeshTightMeshOfTheExamplePair ${_dsn} 0
-              "tight mesh, with no play, is at centre distance 13\\.7(5|49999[0-9]*|50000[0-9]*)\n.*min -?[0-9.]+e-[0-9]+, .*standard clearance kept: no tip shortening needed .*the pair meshes"
+              "tight mesh, with no play, is at centre distance 13\\.7(5|49999[0-9]*|50000[0-9]*)\n.*min -?[0-9.]+e-[0-9]+, .*standard clearance 0\\.175 .*: kept, no tip shortening needed.*the pair meshes"
               "" mesh g20.dsn g35.dsn --steps 50)
 dsn_mesh_test(DsnMeshOutsideCirclesApart ${_dsn} 64 "the outside circles do not meet" "" mesh
               g20.dsn g35.dsn --centre-distance 15)
