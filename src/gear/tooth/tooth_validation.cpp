@@ -9,6 +9,7 @@
 // generation reads.
 #include "gear/tooth/tooth_validation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -274,7 +275,14 @@ double tooth_space_closing_radius(const ToothProportionRecord& p) {
 // involute_origin.
 std::string check_tooth_space(const ToothInputs& in) {
     const ToothProportionRecord& p = in.p;
-    if (root_arc_sweep(base_fillet_centre_angle(base_angle, 0.0, p), p) >= 0.0) return {};
+    // The fillet's centre angle is a polar angle, which wraps past pi: a tooth whose half angle
+    // where its flank starts is more than half a pitch (a very large pressure angle, a large
+    // shift) has no tooth space there, whatever the wrapped sweep says.
+    const double start = std::max(root_radius(p), p.base_radius);
+    const bool open_at_start =
+        !(base_angle - math.half_pi - involute_function(start) > math.pi / p.tooth_count);
+    if (open_at_start && root_arc_sweep(base_fillet_centre_angle(base_angle, 0.0, p), p) >= 0.0)
+        return {};
     const double meet = tooth_space_closing_radius(p);
     if (root_above_base(p)) {
         const auto [at, root] = distinct_numbers(meet, root_radius(p));
