@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/c_locale.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/bracket_search.hpp"
@@ -141,12 +142,14 @@ std::string check_circles(const ToothInputs& in) {
                ": the involute flank starts on the base circle.";
     const double rr = root_radius(p);
     // A negative shift lowers the root circle with the cutter: the least shift that keeps it
-    // above the centre is the one that lifts it by the root radius it lacks.
-    if (!(rr > 0.0) && in.shift != 0.0)
+    // above the centre is the one that lifts it by the root radius it lacks (told when the
+    // shift's input can take it).
+    const double least_shift = in.shift - rr / in.module;
+    if (!(rr > 0.0) && in.shift != 0.0 && least_shift < gear_input("profile_shift").maximum)
         return "The profile shift " + base::significant(in.shift) +
                " puts the root circle at or below the centre of the gear (radius " +
                base::significant(rr) + "): the shift must be above " +
-               shift_text(in.shift - rr / in.module, true) + ".";
+               shift_text(least_shift, true) + ".";
     if (!(rr > 0.0))
         return "The root circle radius " + base::significant(rr) +
                " (base radius less the clearance) must be greater than 0.";
@@ -383,13 +386,14 @@ bool top_fits_with_shift(const ToothInputs& in, double shift) {
 }
 
 // The largest shift below the run's positive one with which the tooth's top fits, if one does
-// within a module and a half below it; the shift is what makes the tooth pointed, so less of it
-// can only help. Bisection keeps the end that fits, to a millionth of a module.
+// down to the least shift the input takes; the shift is what makes the tooth pointed, so less of
+// it can only help. Bisection keeps the end that fits, to a millionth of a module.
 std::optional<double> largest_fitting_shift(const ToothInputs& in) {
+    const double least = gear_input("profile_shift").minimum;
     double fits = in.shift, fails = in.shift;
     bool found = false;
-    for (int k = 1; k <= 6 && !found; ++k) {
-        fits = in.shift - 0.25 * k;
+    for (int k = 1; k <= 10 && !found && fits > least; ++k) {
+        fits = std::max(least, in.shift - 0.25 * k);
         found = top_fits_with_shift(in, fits);
         if (!found) fails = fits;
     }
