@@ -23,19 +23,23 @@ constexpr char proportions_cfg[] =
     "Operation default\ndiametral_pitch default\npressure_angle default\n"
     "P = N / DP\nA = 1 / DP\nC = 0.25 / DP\nB = 9.147\n";
 
-// The configuration step over proportions_cfg; the base fillet radius it leaves shows whether a
-// fit is set (the fit below lowers 0.05 to 0.01, the clearance alone does not).
+// The configuration step over proportions_cfg, for the initial added inputs; the base fillet
+// radius it leaves shows whether a fit is set (the fit below lowers 0.05 to 0.01, the clearance
+// alone does not).
 double base_fillet_after_configuration() {
     char text[sizeof proportions_cfg];
     std::memcpy(text, proportions_cfg, sizeof text);
     std::FILE* stream = fmemopen(text, sizeof text - 1, "r");
     EXPECT_NE(stream, nullptr);
     const gear::GearParameterRecord kept = gear::GearParameters;
+    const gear::AddedInputRecord kept_added = gear::AddedInputs;
     gear::GearParameters.base_fillet_radius = 0.05;
+    gear::AddedInputs = gear::initial_added_inputs;
     EXPECT_EQ(gear::read_configuration_from(stream), 0);
     std::fclose(stream);
     const double radius = gear::GearParameters.base_fillet_radius;
     gear::GearParameters = kept;
+    gear::AddedInputs = kept_added;
     return radius;
 }
 
