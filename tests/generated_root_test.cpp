@@ -1,0 +1,222 @@
+// The generated root: gears whose root is cut as a rack cutter with rounded tips cuts it, made
+// with the shipped gear.cfg as a run makes them and checked against a model of the cut that
+// knows nothing of the construction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include "dsn/curves.hpp"
+#include "dsn/mesh.hpp"
+#include "dsn/outline.hpp"
+#include "dsn/reader.hpp"
+#include "gear/config/configuration.hpp"
+#include "gear/records.hpp"
+#include "gear/tooth/generated_root.hpp"
+#include "gear/tooth/rack_cutter.hpp"
+#include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_validation.hpp"
+#include "host/host.hpp"
+#include "support.hpp"
+#include "support_gear_file.hpp"
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+using dsn::Point;
+
+struct CutGear {
+    double angle;
+    int teeth;
+    double pitch = 2.0;
+    double fillet = 0.05;  // tip fillet and cutter tip radius
+    double backlash = 0.0;
+    int whole = 1;
+};
+
+class GeneratedRoot : public ::testing::Test {
+  protected:
+    dsn::Drawing make(const CutGear& g, const std::string& name = "gear.dsn") {
+        gear::reset_module_state_for_testing();
+        gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
+        gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
+        host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
+        gear::GearParameters.num_teeth = g.teeth;
+        gear::GearParameters.diametral_pitch = g.pitch;
+        gear::GearParameters.pressure_angle = g.angle;
+        gear::GearParameters.shaved = 0;
+        gear::GearParameters.fillet_radius = g.fillet;
+        gear::GearParameters.base_fillet_radius = g.fillet;
+        gear::GearParameters.backlash = g.backlash;
+        gear::GearParameters.whole_gear = g.whole;
+        gear::set_generated_root_requested(true);
+        recorded.clear();
+        EXPECT_EQ(gear::read_configuration(), 0);
+        EXPECT_EQ(gear::validate_tooth_geometry(), 0)
+            << (recorded.boxes().empty() ? "" : recorded.boxes().back().text);
+        return gear_support::write_gear_and_read_back(dir.file(name));
+    }
+
+    test_support::ModuleStateGuard state;
+    test_support::TempDir dir;
+    host::RecordingFrontEnd recorded;
+    host::ScopedFrontEnd scoped{recorded};
+};
+
+// --- The cut, modelled independently: the rack as a polygon, moved along its path ---
+
+namespace bg = boost::geometry;
+using BgPoint = bg::model::d2::point_xy<double>;
+using BgPolygon = bg::model::polygon<BgPoint, false>;  // counter-clockwise
+using BgLine = bg::model::linestring<BgPoint>;
+
+// The basic rack that cuts the gear, from the gear's circles and the tooth thickness it must
+// leave on the pitch circle, in the rack's frame: u along the line that rolls on the pitch
+// circle, v away from the gear, the teeth pointing down at it with their tips on the root
+// circle and their corners rounded. One tooth is a polygon (its rounds by many short chords),
+// centred on u = 0.
+struct RackModel {
+    double r = 0, pitch = 0;
+    BgPolygon tooth;
+    BgLine boundary;
+};
+
+RackModel rack_model(int teeth, double rp, double rb, double rr, double ra, double thickness,
+                     double rho) {
+    RackModel m;
+    m.r = rp;
+    m.pitch = 2 * pi * rp / teeth;
+    const double alpha = std::acos(rb / rp);
+    const double depth = rp - rr, top = 3 * (ra - rp);
+    // The right flank passes the rolling line half the cutter tooth's thickness from its centre
+    // and leans in by tan(alpha) per unit of depth.
+    const double half = 0.5 * (m.pitch - thickness);
+    const double cu = half - (depth - rho) * std::tan(alpha) - rho / std::cos(alpha);
+    const double cv = -depth + rho;
+    std::vector<BgPoint> right;  // from the top of the right flank down and round to the tip
+    right.emplace_back(half + top * std::tan(alpha), top);
+    constexpr int chords = 512;
+    for (int k = 0; k <= chords; ++k) {
+        const double a = -alpha - (pi / 2 - alpha) * k / chords;  // flank normal to straight down
+        right.emplace_back(cu + rho * std::cos(a), cv + rho * std::sin(a));
+    }
+    // Counter-clockwise: the right side upwards, the top, the left side (the mirror) downwards.
+    for (auto it = right.rbegin(); it != right.rend(); ++it) m.tooth.outer().push_back(*it);
+    for (const BgPoint& q : right) m.tooth.outer().emplace_back(-q.x(), q.y());
+    m.tooth.outer().push_back(m.tooth.outer().front());
+    for (const BgPoint& q : m.tooth.outer()) m.boundary.push_back(q);
+    return m;
+}
+
+// The signed distance of a point of the gear from the rack at gear angle phi (counter-clockwise;
+// the rack moves by -r phi), negative inside the rack's nearest tooth. Cutter teeth are centred
+// at u = pitch / 2 + k pitch: a tooth space faces the gear's tooth on +y at phi = 0.
+double rack_distance(const RackModel& m, const Point& g, double phi) {
+    const double c = std::cos(phi), s = std::sin(phi);
+    const double u = c * g.x - s * g.y + m.r * phi, v = s * g.x + c * g.y - m.r;
+    const double k = std::round((u - 0.5 * m.pitch) / m.pitch);
+    const BgPoint q(u - (0.5 * m.pitch + k * m.pitch), v);
+    const double d = bg::distance(q, m.boundary);
+    return bg::within(q, m.tooth) ? -d : d;
+}
+
+// The least signed distance of a point from the rack over its whole path: 0 on the cut surface,
+// negative where the rack passed through the point, positive where it never came.
+double least_rack_distance(const RackModel& m, const Point& g, double reach) {
+    constexpr int steps = 200;
+    double best = INFINITY, best_phi = 0;
+    const double step = 2 * reach / steps;
+    for (int i = 0; i <= steps; ++i) {
+        const double phi = -reach + step * i;
+        const double d = rack_distance(m, g, phi);
+        if (d < best) best = d, best_phi = phi;
+    }
+    // Golden section about the best sample.
+    double lo = best_phi - step, hi = best_phi + step;
+    const double k = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 45; ++i) {
+        const double x1 = hi - k * (hi - lo), x2 = lo + k * (hi - lo);
+        if (rack_distance(m, g, x1) < rack_distance(m, g, x2)) {
+            hi = x2;
+        } else {
+            lo = x1;
+        }
+    }
+    return std::min(best, rack_distance(m, g, 0.5 * (lo + hi)));
+}
+
+// Every piece of one tooth against the rack moved along its whole path: the flanks, fillets and
+// root arc lie on the surface it cuts, the tip is never reached, and nothing of the outline lies
+// where the rack passed.
+TEST_F(GeneratedRoot, OutlineIsWhatTheRackCuts) {
+    const CutGear gears[] = {
+        {20, 12},                    // undercut, root below the base circle
+        {25, 10},                    // undercut at 25 degrees
+        {20, 30},                    // no undercut
+        {20, 80},                    // root above the base circle
+        {14.5, 20, 2.0, 0.05, 0.0},  // 14.5 degrees: deep undercut
+        {20, 12, 2.0, 0.05, 0.04},   // backlash
+        {20, 12, 2.0, 0.0},          // sharp cutter corners, no tip fillet
+        {20, 18, 8.0, 0.02},         // another pitch
+    };
+    for (const CutGear& g : gears) {
+        CutGear one = g;
+        one.whole = 0;
+        SCOPED_TRACE(std::to_string(g.teeth) + " teeth at " + std::to_string(g.angle) +
+                     " degrees, backlash " + std::to_string(g.backlash) + ", fillet " +
+                     std::to_string(g.fillet));
+        const dsn::Drawing d = make(one);
+        const auto& p = gear::ToothProportions;
+        const double rr = p.base_radius - p.base_clearance;
+        const double rho = gear::GearParameters.base_fillet_radius;
+        const double thickness = pi * p.pitch_radius / g.teeth - 0.5 * g.backlash;
+        const RackModel m = rack_model(g.teeth, p.pitch_radius, p.base_radius, rr, p.outside_radius,
+                                       thickness, rho);
+        const double module = 1.0 / g.pitch;
+        const double tolerance = 1e-6 * module;
+        const double reach =
+            (2 * m.pitch +
+             4 * (p.outside_radius - rr) / std::tan(std::acos(p.base_radius / p.pitch_radius))) /
+            p.pitch_radius;
+        double worst_cut = 0, worst_free = INFINITY;
+        for (std::size_t i = 0; i < d.records.size(); ++i) {
+            const dsn::Record& r = d.records[i];
+            if (!dsn::is_curve(r)) continue;
+            // Flanks, fillets and the root arc are cut; the tip fillets and the top land not.
+            const bool cut_piece = i < 4 || i + 1 == d.records.size();
+            for (const Point& q : dsn::sample_curve(r, 1e-2 * module)) {
+                const double least = least_rack_distance(m, q, reach);
+                worst_free = std::min(worst_free, least);
+                if (cut_piece) worst_cut = std::max(worst_cut, std::fabs(least));
+            }
+        }
+        EXPECT_LT(worst_cut, tolerance);
+        EXPECT_GT(worst_free, -tolerance);
+        std::printf("  %d teeth: worst %.3g of a module\n", g.teeth, worst_cut / module);
+    }
+}
+
+TEST_F(GeneratedRoot, Scratch) {
+    for (const CutGear g : {CutGear{20, 12}, CutGear{20, 30}, CutGear{25, 10}, CutGear{20, 80}}) {
+        const dsn::Drawing d = make(g);
+        const dsn::Outline o = dsn::analyse_outline(d);
+        std::printf("%d teeth: closed %d corners %zu records %zu\n", g.teeth, o.closed(),
+                    o.corners.size(), d.records.size());
+        for (std::size_t k = 0; k < o.corners.size() && k < 4; ++k)
+            std::printf("  corner %g deg at %g %g\n", o.corners[k].turn * 180 / pi,
+                        o.corners[k].point.x, o.corners[k].point.y);
+        for (std::size_t k = 0; k < o.gaps.size() && k < 4; ++k)
+            std::printf("  gap %g\n", o.gaps[k].distance);
+    }
+}
+
+}  // namespace
