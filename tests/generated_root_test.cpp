@@ -19,10 +19,12 @@
 #include "dsn/mesh.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
+#include "dsn/undercut_corner.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/generated_root.hpp"
 #include "gear/tooth/rack_cutter.hpp"
+#include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
@@ -205,17 +207,44 @@ TEST_F(GeneratedRoot, OutlineIsWhatTheRackCuts) {
     }
 }
 
-TEST_F(GeneratedRoot, Scratch) {
-    for (const CutGear g : {CutGear{20, 12}, CutGear{20, 30}, CutGear{25, 10}, CutGear{20, 80}}) {
-        const dsn::Drawing d = make(g);
+// The outline is closed; where the fillet meets the involute tangentially it stays
+// tangent-continuous, and an undercut gear has two corners a tooth, which the design-file tool
+// tells apart as undercut corners. Whether a gear is undercut: 17 - 18 teeth at 20 degrees with
+// the shipped proportions and a cutter tip of 0.1 module, about 14 at 25 degrees.
+TEST_F(GeneratedRoot, UndercutCornersAndTangentJoins) {
+    struct Case {
+        CutGear gear;
+        bool undercut;
+    };
+    const Case cases[] = {
+        {{20, 12}, true},  {{20, 20}, true},   {{20, 21}, false},
+        {{25, 10}, true},  {{25, 14}, false},  {{14.5, 40}, false},
+        {{20, 80}, false}, {{20, 200}, false}, {{20, 12, 2.0, 0.0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gear.teeth) + " teeth at " + std::to_string(c.gear.angle));
+        const dsn::Drawing d = make(c.gear);
         const dsn::Outline o = dsn::analyse_outline(d);
-        std::printf("%d teeth: closed %d corners %zu records %zu\n", g.teeth, o.closed(),
-                    o.corners.size(), d.records.size());
-        for (std::size_t k = 0; k < o.corners.size() && k < 4; ++k)
-            std::printf("  corner %g deg at %g %g\n", o.corners[k].turn * 180 / pi,
-                        o.corners[k].point.x, o.corners[k].point.y);
-        for (std::size_t k = 0; k < o.gaps.size() && k < 4; ++k)
-            std::printf("  gap %g\n", o.gaps[k].distance);
+        EXPECT_TRUE(o.closed());
+        EXPECT_EQ(o.tooth_count, c.gear.teeth);
+        const std::vector<bool> undercut = dsn::undercut_corners(o);
+        std::size_t intended = 0;
+        for (bool u : undercut) intended += u;
+        // Without a tip fillet the flank meets the top land at a corner, which stays a corner.
+        const std::size_t tip_corners = c.gear.fillet > 0 ? 0 : 2 * c.gear.teeth;
+        EXPECT_EQ(intended, c.undercut ? 2u * c.gear.teeth : 0u);
+        EXPECT_EQ(o.corners.size() - intended, tip_corners);
+        // The run's note: the undercut is told with its form circle; a generated gear has no
+        // radial foot, so the radial foot's warning is never shown.
+        recorded.clear();
+        gear::warn_of_radial_foot_cut();
+        ASSERT_EQ(recorded.boxes().size(), c.undercut ? 1u : 0u);
+        if (c.undercut) {
+            const std::string text = recorded.boxes()[0].text;
+            EXPECT_NE(text.find("gear is undercut"), std::string::npos) << text;
+            EXPECT_NE(text.find("form circle of radius"), std::string::npos) << text;
+            EXPECT_EQ(recorded.boxes()[0].caption, "Info");
+        }
     }
 }
 
