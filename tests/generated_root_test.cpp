@@ -26,6 +26,7 @@
 #include "gear/tooth/rack_cutter.hpp"
 #include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
+#include "gear/tooth/tooth_state.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
 #include "support.hpp"
@@ -47,6 +48,25 @@ struct CutGear {
 
 class GeneratedRoot : public ::testing::Test {
   protected:
+    // The configuration step and the tooth's checks, as a run does them; false when refused.
+    bool configure_and_check(const CutGear& g) {
+        gear::reset_module_state_for_testing();
+        gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
+        gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
+        host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
+        gear::GearParameters.num_teeth = g.teeth;
+        gear::GearParameters.diametral_pitch = g.pitch;
+        gear::GearParameters.pressure_angle = g.angle;
+        gear::GearParameters.shaved = 0;
+        gear::GearParameters.fillet_radius = g.fillet;
+        gear::GearParameters.base_fillet_radius = g.fillet;
+        gear::GearParameters.backlash = g.backlash;
+        gear::GearParameters.whole_gear = g.whole;
+        gear::set_generated_root_requested(generated);
+        recorded.clear();
+        return gear::read_configuration() == 0 && gear::validate_tooth_geometry() == 0;
+    }
+
     dsn::Drawing make(const CutGear& g, const std::string& name = "gear.dsn") {
         gear::reset_module_state_for_testing();
         gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
@@ -60,7 +80,7 @@ class GeneratedRoot : public ::testing::Test {
         gear::GearParameters.base_fillet_radius = g.fillet;
         gear::GearParameters.backlash = g.backlash;
         gear::GearParameters.whole_gear = g.whole;
-        gear::set_generated_root_requested(true);
+        gear::set_generated_root_requested(generated);
         recorded.clear();
         EXPECT_EQ(gear::read_configuration(), 0);
         EXPECT_EQ(gear::validate_tooth_geometry(), 0)
@@ -68,6 +88,7 @@ class GeneratedRoot : public ::testing::Test {
         return gear_support::write_gear_and_read_back(dir.file(name));
     }
 
+    bool generated = true;  // the gears that make() makes
     test_support::ModuleStateGuard state;
     test_support::TempDir dir;
     host::RecordingFrontEnd recorded;
@@ -244,6 +265,113 @@ TEST_F(GeneratedRoot, UndercutCornersAndTangentJoins) {
             EXPECT_NE(text.find("gear is undercut"), std::string::npos) << text;
             EXPECT_NE(text.find("form circle of radius"), std::string::npos) << text;
             EXPECT_EQ(recorded.boxes()[0].caption, "Info");
+        }
+    }
+}
+
+// Pairs of generated gears, undercut pinions among them, at the standard centre distance: no
+// interference anywhere in a pitch, and the free play the two backlash inputs give (half their
+// sum: each tooth is thinned by half its gear's backlash).
+TEST_F(GeneratedRoot, PairsMeshWithThePlayAskedFor) {
+    struct Pair {
+        CutGear pinion, gear;
+    };
+    const Pair pairs[] = {
+        {{20, 12, 2.0, 0.05, 0.01}, {20, 80, 2.0, 0.05, 0.01}},
+        {{25, 10, 2.0, 0.05, 0.0}, {25, 60, 2.0, 0.05, 0.02}},
+        {{14.5, 20, 2.0, 0.05, 0.01}, {14.5, 300, 2.0, 0.05, 0.0}},
+        {{20, 12, 2.0, 0.05, 0.0}, {20, 12, 2.0, 0.05, 0.004}},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(std::to_string(pair.pinion.teeth) + "/" + std::to_string(pair.gear.teeth) +
+                     " at " + std::to_string(pair.pinion.angle) + " degrees");
+        const dsn::Drawing d1 = make(pair.pinion, "pinion.dsn");
+        const double r1 = gear::ToothProportions.pitch_radius;
+        const dsn::Drawing d2 = make(pair.gear, "gear.dsn");
+        const double r2 = gear::ToothProportions.pitch_radius;
+        ASSERT_FALSE(HasFailure());
+        const double module = 1.0 / pair.pinion.pitch;
+        const double expected = (pair.pinion.backlash + pair.gear.backlash) / 2;
+        const dsn::MeshReport report =
+            dsn::analyse_mesh(d1, d2, {r1 + r2, test_support::sanitized ? 40 : 200});
+        EXPECT_TRUE(report.meshes());
+        EXPECT_NEAR(report.backlash_min, expected, 1e-5 * module);
+        EXPECT_NEAR(report.backlash_max, expected, 1e-5 * module);
+        std::printf("  %d/%d: play %.9g to %.9g, transmission error %.3g, contact ratio %.4g\n",
+                    pair.pinion.teeth, pair.gear.teeth, report.backlash_min, report.backlash_max,
+                    report.error_forward, report.contact_ratio);
+    }
+}
+
+// A pair that the cutter does not undercut meshes on the same involutes as the gears with a
+// radial foot: its transmission error is theirs.
+TEST_F(GeneratedRoot, PairWithoutUndercutKeepsItsTransmissionError) {
+    const CutGear pinion{20, 30, 2.0, 0.05, 0.01}, wheel{20, 45, 2.0, 0.05, 0.01};
+    const double a = (30 + 45) / 2.0 / 2.0;
+    auto mesh = [&]() {
+        const CutGear p = pinion, w = wheel;
+        const dsn::Drawing d1 = make(p, "pinion.dsn");
+        const dsn::Drawing d2 = make(w, "gear.dsn");
+        return dsn::analyse_mesh(d1, d2, {a, test_support::sanitized ? 40 : 200});
+    };
+    const dsn::MeshReport cut = mesh();
+    generated = false;
+    const dsn::MeshReport foot = mesh();
+    generated = true;
+    EXPECT_TRUE(cut.meshes());
+    EXPECT_TRUE(foot.meshes());
+    // Within a micro-inch: the flanks of a radial foot are sampled more coarsely.
+    EXPECT_LT(cut.error_forward, foot.error_forward + 1e-6);
+    EXPECT_LT(cut.error_reverse, foot.error_reverse + 1e-6);
+    EXPECT_NEAR(cut.backlash_min, foot.backlash_min, 1e-6);
+    std::printf("  30/45: transmission error %.6g generated, %.6g with a radial foot\n",
+                cut.error_forward, foot.error_forward);
+}
+
+// The fillet as written against the envelope it was fitted to, at every tooth count from the
+// fewest the cutter leaves a flank on to the most: each segment of the spline at many points,
+// against the envelope at the same parameter (the node's h values are the steps of the
+// parameter), which bounds the distance between the two curves from above.
+TEST_F(GeneratedRoot, FilletFollowsTheEnvelopeAtEveryToothCount) {
+    const int counts[] = {5,  6,  7,  8,  10, 12,  15,  17,   20,
+                          25, 30, 41, 42, 60, 100, 300, 1000, 65535};
+    for (const double angle : {14.5, 20.0, 25.0}) {
+        for (const double pitch : {0.5, 2.0, 200.0}) {
+            double worst = 0;
+            int made = 0;
+            for (const int teeth : counts) {
+                if (test_support::sanitized && teeth > 1000) continue;
+                CutGear g{angle, teeth, pitch, 0.1 / pitch};
+                g.whole = 0;
+                // Gears the cutter leaves no flank on, or whose tooth spaces close above the
+                // root, are refused; the rest are measured.
+                if (!configure_and_check(g)) continue;
+                SCOPED_TRACE(std::to_string(teeth) + " teeth at " + std::to_string(angle) +
+                             " degrees, DP " + std::to_string(pitch));
+                const dsn::Drawing d = gear_support::write_gear_and_read_back(dir.file("g.dsn"));
+                const dsn::Spline& fillet = std::get<dsn::Spline>(d.records[2].body);
+                const gear::RackCutter c =
+                    gear::make_rack_cutter(gear::ToothProportions, gear::base_angle,
+                                           gear::GearParameters.base_fillet_radius);
+                double a = 0;
+                for (std::size_t k = 0; k + 1 < fillet.nodes.size(); ++k) {
+                    const double h = fillet.nodes[k].h;
+                    // The last node is put on the flank's first point; the envelope's end lies
+                    // within the corner search's rounding of it.
+                    for (int i = 1; i < 32; ++i) {
+                        const double u = i / 32.0;
+                        const Point q = dsn::segment_point(fillet, k, u);
+                        const geometry::db_point e = gear::envelope_at(c, a + u * h).point;
+                        worst = std::max(worst, std::hypot(q.x - e.x, q.y - e.y) * pitch);
+                    }
+                    a += h;
+                }
+                ++made;
+            }
+            std::printf("  %g degrees, DP %g: %d gears, worst %.3g of a module\n", angle, pitch,
+                        made, worst);
+            EXPECT_LT(worst, 1e-6);
+            EXPECT_GT(made, 10);
         }
     }
 }
