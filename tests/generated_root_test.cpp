@@ -3,6 +3,7 @@
 // knows nothing of the construction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -328,10 +329,29 @@ TEST_F(GeneratedRoot, PairWithoutUndercutKeepsItsTransmissionError) {
                 cut.error_forward, foot.error_forward);
 }
 
+// The distance of q from the envelope of the cutter's tip round between its parameters 0 and
+// `end`: the nearest of many points of it, then the foot of the perpendicular from there.
+double envelope_distance(const gear::RackCutter& c, double end, const Point& q) {
+    constexpr int samples = 2048;
+    double best = INFINITY, a = 0;
+    for (int i = 0; i <= samples; ++i) {
+        const geometry::db_point e = gear::envelope_at(c, end * i / samples).point;
+        const double d = std::hypot(e.x - q.x, e.y - q.y);
+        if (d < best) best = d, a = end * i / samples;
+    }
+    for (int step = 0; step < 8; ++step) {
+        const gear::EnvelopeSample e = gear::envelope_at(c, a);
+        const double dx = e.point.x - q.x, dy = e.point.y - q.y;
+        const double speed = e.derivative.x * e.derivative.x + e.derivative.y * e.derivative.y;
+        a = std::clamp(a - (dx * e.derivative.x + dy * e.derivative.y) / speed, 0.0, end);
+    }
+    const geometry::db_point e = gear::envelope_at(c, a).point;
+    return std::hypot(e.x - q.x, e.y - q.y);
+}
+
 // The fillet as written against the envelope it was fitted to, at every tooth count from the
 // fewest the cutter leaves a flank on to the most: each segment of the spline at many points,
-// against the envelope at the same parameter (the node's h values are the steps of the
-// parameter), which bounds the distance between the two curves from above.
+// their distance from the envelope.
 TEST_F(GeneratedRoot, FilletFollowsTheEnvelopeAtEveryToothCount) {
     const int counts[] = {5,  6,  7,  8,  10, 12,  15,  17,   20,
                           25, 30, 41, 42, 60, 100, 300, 1000, 65535};
@@ -339,6 +359,7 @@ TEST_F(GeneratedRoot, FilletFollowsTheEnvelopeAtEveryToothCount) {
         for (const double pitch : {0.5, 2.0, 200.0}) {
             double worst = 0;
             int made = 0;
+            std::size_t nodes = 0;
             for (const int teeth : counts) {
                 if (test_support::sanitized && teeth > 1000) continue;
                 CutGear g{angle, teeth, pitch, 0.1 / pitch};
@@ -353,23 +374,19 @@ TEST_F(GeneratedRoot, FilletFollowsTheEnvelopeAtEveryToothCount) {
                 const gear::RackCutter c =
                     gear::make_rack_cutter(gear::ToothProportions, gear::base_angle,
                                            gear::GearParameters.base_fillet_radius);
-                double a = 0;
+                const gear::RootJoin join = gear::find_root_join(c);
                 for (std::size_t k = 0; k + 1 < fillet.nodes.size(); ++k) {
-                    const double h = fillet.nodes[k].h;
-                    // The last node is put on the flank's first point; the envelope's end lies
-                    // within the corner search's rounding of it.
-                    for (int i = 1; i < 32; ++i) {
-                        const double u = i / 32.0;
-                        const Point q = dsn::segment_point(fillet, k, u);
-                        const geometry::db_point e = gear::envelope_at(c, a + u * h).point;
-                        worst = std::max(worst, std::hypot(q.x - e.x, q.y - e.y) * pitch);
+                    for (int i = 1; i < 16; ++i) {
+                        const Point q = dsn::segment_point(fillet, k, i / 16.0);
+                        worst = std::max(worst, envelope_distance(c, join.a, q) * pitch);
                     }
-                    a += h;
                 }
+                nodes = std::max(nodes, fillet.nodes.size());
                 ++made;
             }
-            std::printf("  %g degrees, DP %g: %d gears, worst %.3g of a module\n", angle, pitch,
-                        made, worst);
+            std::printf(
+                "  %g degrees, DP %g: %d gears, worst %.3g of a module, at most %zu nodes\n", angle,
+                pitch, made, worst, nodes);
             EXPECT_LT(worst, 1e-6);
             EXPECT_GT(made, 10);
         }

@@ -14,14 +14,14 @@ namespace gear {
 RackCutter run_cutter(const ToothProportionRecord& p, double base_angle);
 
 // The spline follows the exact envelope to within this much of a module (1 / diametral pitch),
-// measured between the cubic and the envelope at the same parameter, which bounds the distance
-// between the two curves from above.
+// measured as the distance from the cubic's points to the envelope: a tenth of the millionth of a
+// module that the fillet is held to, room for what six points a segment may miss.
 inline constexpr double fillet_fit_tolerance = 1.0e-7;
 
 // Fills `fillet` with the envelope from the root circle (a = 0) up to the join, its last node
-// put on `flank_start`, the flank's first point; node k's tangent is the envelope's derivative
-// and its h the step in a to node k + 1, so each segment is the cubic Hermite interpolant of the
-// envelope. Segments are halved until each strays no more than `tolerance` (drawing units).
+// put on `flank_start`, the flank's first point. Each segment runs along the envelope's tangents
+// at its ends, with tangent lengths fitted so that its midpoint is the envelope's point halfway
+// in a; segments are halved until none strays more than `tolerance` (drawing units).
 void fit_generated_fillet(geometry::CSpline& fillet, const RackCutter& c, const RootJoin& join,
                           const geometry::db_point& flank_start, double tolerance);
 
