@@ -36,6 +36,12 @@
 namespace {
 
 constexpr double pi = std::numbers::pi;
+
+std::string gear_test_significant(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
 using dsn::Point;
 
 struct CutGear {
@@ -266,6 +272,7 @@ TEST_F(GeneratedRoot, UndercutCornersAndTangentJoins) {
             EXPECT_NE(text.find("gear is undercut"), std::string::npos) << text;
             EXPECT_NE(text.find("form circle of radius"), std::string::npos) << text;
             EXPECT_EQ(recorded.boxes()[0].caption, "Info");
+            if (&c == &cases[0]) std::printf("  %s\n", text.c_str());
         }
     }
 }
@@ -390,6 +397,71 @@ TEST_F(GeneratedRoot, FilletFollowsTheEnvelopeAtEveryToothCount) {
             EXPECT_LT(worst, 1e-6);
             EXPECT_GT(made, 10);
         }
+    }
+}
+
+// A cutter tip radius that does not fit is lowered to the largest that does, in the configuration
+// step, with a box that names both; the radial foot's clearance rule does not apply. The
+// straight flank's depth limits the plain teeth, the two rounds of one cutter tooth the shaved
+// ones (their deeper root leaves the cutter's tip narrower).
+TEST_F(GeneratedRoot, CutterTipRadiusIsLoweredToWhatFits) {
+    struct Case {
+        int shaved;
+        double radius;
+        const char* lowered;  // empty when the radius fits
+    };
+    const Case cases[] = {
+        {0, 0.3, "0.189975"},
+        {1, 0.3, "0.209965"},
+        {0, 0.15, ""},  // above the clearance 0.1 of the radial foot's rule, but it fits
+        {0, 0.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.radius) + (c.shaved ? " shaved" : ""));
+        gear::reset_module_state_for_testing();
+        gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
+        gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
+        host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
+        gear::GearParameters.num_teeth = 12;
+        gear::GearParameters.shaved = c.shaved;
+        gear::GearParameters.base_fillet_radius = c.radius;
+        gear::set_generated_root_requested(true);
+        recorded.clear();
+        ASSERT_EQ(gear::read_configuration(), 0);
+        const double radius = gear::GearParameters.base_fillet_radius;
+        if (c.lowered[0] == '\0') {
+            EXPECT_EQ(radius, c.radius);
+            EXPECT_TRUE(recorded.boxes().empty());
+        } else {
+            ASSERT_EQ(recorded.boxes().size(), 1u);
+            EXPECT_EQ(gear_test_significant(radius), c.lowered);
+            EXPECT_EQ(recorded.boxes()[0].text,
+                      "Base fillet radius 0.3 is too large for the tips of the cutter that "
+                      "generates the root. Set to " +
+                          gear_test_significant(radius) + ", the largest that fits.");
+        }
+        // The tooth's checks take what the correction leaves.
+        EXPECT_EQ(gear::validate_tooth_geometry(), 0);
+        (void)gear_support::write_gear_and_read_back(dir.file("g.dsn"));
+    }
+}
+
+// The fewest teeth: a gear whose flanks the cutter's tips cut away altogether is refused, with
+// the radius up to which they cut; the others are made and closed.
+TEST_F(GeneratedRoot, FewestTeeth) {
+    const CutGear refused{14.5, 3};
+    EXPECT_FALSE(configure_and_check(refused));
+    ASSERT_FALSE(recorded.boxes().empty());
+    EXPECT_EQ(recorded.boxes().back().text.rfind("The cutter's tips cut the flank away up to the "
+                                                 "radius ",
+                                                 0),
+              0u)
+        << recorded.boxes().back().text;
+    for (const CutGear& g : {CutGear{14.5, 4}, CutGear{20, 3}, CutGear{25, 4}}) {
+        SCOPED_TRACE(std::to_string(g.teeth) + " teeth at " + std::to_string(g.angle));
+        const dsn::Outline o = dsn::analyse_outline(make(g));
+        EXPECT_TRUE(o.closed());
+        EXPECT_EQ(o.tooth_count, g.teeth);
     }
 }
 
