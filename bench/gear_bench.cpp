@@ -47,7 +47,7 @@ bool set_up(const BenchGear& g) {
     host::init_host_env("DSNPath=" COGMAKER_DATA_DIR);
     gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
     gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
-    gear::set_generated_root_requested(g.generated);
+    gear::AddedInputs.generated_root = g.generated ? 1 : 0;
     gear::GearParameters.num_teeth = g.teeth;
     gear::GearParameters.diametral_pitch = 2.0;
     gear::GearParameters.pressure_angle = 20.0;

@@ -69,7 +69,7 @@ class GeneratedRoot : public ::testing::Test {
         gear::GearParameters.base_fillet_radius = g.fillet;
         gear::GearParameters.backlash = g.backlash;
         gear::GearParameters.whole_gear = g.whole;
-        gear::set_generated_root_requested(generated);
+        gear::AddedInputs.generated_root = generated ? 1 : 0;
         recorded.clear();
         return gear::read_configuration() == 0 && gear::validate_tooth_geometry() == 0;
     }
@@ -87,7 +87,7 @@ class GeneratedRoot : public ::testing::Test {
         gear::GearParameters.base_fillet_radius = g.fillet;
         gear::GearParameters.backlash = g.backlash;
         gear::GearParameters.whole_gear = g.whole;
-        gear::set_generated_root_requested(generated);
+        gear::AddedInputs.generated_root = generated ? 1 : 0;
         recorded.clear();
         EXPECT_EQ(gear::read_configuration(), 0);
         EXPECT_EQ(gear::validate_tooth_geometry(), 0)
@@ -425,7 +425,7 @@ TEST_F(GeneratedRoot, CutterTipRadiusIsLoweredToWhatFits) {
         gear::GearParameters.num_teeth = 12;
         gear::GearParameters.shaved = c.shaved;
         gear::GearParameters.base_fillet_radius = c.radius;
-        gear::set_generated_root_requested(true);
+        gear::AddedInputs.generated_root = 1;
         recorded.clear();
         ASSERT_EQ(gear::read_configuration(), 0);
         const double radius = gear::GearParameters.base_fillet_radius;

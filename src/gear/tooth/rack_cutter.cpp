@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gear/module_state.hpp"
-
 namespace gear {
 
 using geometry::db_point;
@@ -15,10 +13,6 @@ using geometry::db_point;
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-// Until the run's inputs carry the choice, the module holds it here; false at load.
-bool generated_root_on = false;
-[[maybe_unused]] const bool registered = register_state_reset([] { generated_root_on = false; });
 
 double involute_of(double rb, double r) {
     const double alpha = std::acos(std::min(1.0, rb / r));
@@ -49,8 +43,11 @@ double pitch_thickness(const ToothProportionRecord& p, double base_angle) {
 
 }  // namespace
 
-bool generated_root_requested() { return generated_root_on; }
-void set_generated_root_requested(bool on) { generated_root_on = on; }
+bool generated_root_requested() {
+    // The rack cutter's envelope is the root of an external gear; an internal gear's root is cut
+    // by a pinion-shaped cutter, and a rack's by no rolling at all.
+    return AddedInputs.generated_root != 0 && AddedInputs.part_kind == PartKind::external;
+}
 
 RackCutter make_rack_cutter(const ToothProportionRecord& p, double base_angle, double tip_radius) {
     RackCutter c;

@@ -24,10 +24,9 @@
 
 namespace gear {
 
-// Whether the run asks for the generated root in place of the radial foot and base fillet.
+// Whether the run's gear has the generated root in place of the radial foot and base fillet: the
+// input is set (AddedInputs.generated_root) and the gear is an external one.
 bool generated_root_requested();
-// Sets what generated_root_requested answers (until the run's inputs carry it).
-void set_generated_root_requested(bool on);
 
 struct RackCutter {
     double pitch_radius = 0, base_radius = 0, root_radius = 0;
