@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/linestring.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include "dsn/curves.hpp"
 #include "dsn/mesh.hpp"
 #include "dsn/outline.hpp"
@@ -104,10 +99,25 @@ class GeneratedRoot : public ::testing::Test {
 
 // --- The cut, modelled independently: the rack as a polygon, moved along its path ---
 
-namespace bg = boost::geometry;
-using BgPoint = bg::model::d2::point_xy<double>;
-using BgPolygon = bg::model::polygon<BgPoint, false>;  // counter-clockwise
-using BgLine = bg::model::linestring<BgPoint>;
+// A closed polygon, its vertices counter-clockwise, the last joined to the first.
+using Polygon = std::vector<Point>;
+
+// The signed distance of q from a polygon's boundary: negative inside (by crossings of a ray).
+double signed_distance(const Polygon& poly, double x, double y) {
+    double best = INFINITY;
+    bool inside = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Point& a = poly[j];
+        const Point& b = poly[i];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double t =
+            std::clamp(((x - a.x) * ex + (y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        const double dx = a.x + t * ex - x, dy = a.y + t * ey - y;
+        best = std::min(best, dx * dx + dy * dy);
+        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) / (b.y - a.y) * ex) inside = !inside;
+    }
+    return inside ? -std::sqrt(best) : std::sqrt(best);
+}
 
 // The basic rack that cuts the gear, from the gear's circles and the tooth thickness it must
 // leave on the pitch circle, in the rack's frame: u along the line that rolls on the pitch
@@ -116,8 +126,7 @@ using BgLine = bg::model::linestring<BgPoint>;
 // centred on u = 0.
 struct RackModel {
     double r = 0, pitch = 0;
-    BgPolygon tooth;
-    BgLine boundary;
+    Polygon tooth;
 };
 
 RackModel rack_model(int teeth, double rp, double rb, double rr, double ra, double thickness,
@@ -132,18 +141,16 @@ RackModel rack_model(int teeth, double rp, double rb, double rr, double ra, doub
     const double half = 0.5 * (m.pitch - thickness);
     const double cu = half - (depth - rho) * std::tan(alpha) - rho / std::cos(alpha);
     const double cv = -depth + rho;
-    std::vector<BgPoint> right;  // from the top of the right flank down and round to the tip
-    right.emplace_back(half + top * std::tan(alpha), top);
+    std::vector<Point> right;  // from the top of the right flank down and round to the tip
+    right.push_back({half + top * std::tan(alpha), top, 0});
     constexpr int chords = 512;
     for (int k = 0; k <= chords; ++k) {
         const double a = -alpha - (pi / 2 - alpha) * k / chords;  // flank normal to straight down
-        right.emplace_back(cu + rho * std::cos(a), cv + rho * std::sin(a));
+        right.push_back({cu + rho * std::cos(a), cv + rho * std::sin(a), 0});
     }
     // Counter-clockwise: the right side upwards, the top, the left side (the mirror) downwards.
-    for (auto it = right.rbegin(); it != right.rend(); ++it) m.tooth.outer().push_back(*it);
-    for (const BgPoint& q : right) m.tooth.outer().emplace_back(-q.x(), q.y());
-    m.tooth.outer().push_back(m.tooth.outer().front());
-    for (const BgPoint& q : m.tooth.outer()) m.boundary.push_back(q);
+    for (auto it = right.rbegin(); it != right.rend(); ++it) m.tooth.push_back(*it);
+    for (const Point& q : right) m.tooth.push_back({-q.x, q.y, 0});
     return m;
 }
 
@@ -154,9 +161,7 @@ double rack_distance(const RackModel& m, const Point& g, double phi) {
     const double c = std::cos(phi), s = std::sin(phi);
     const double u = c * g.x - s * g.y + m.r * phi, v = s * g.x + c * g.y - m.r;
     const double k = std::round((u - 0.5 * m.pitch) / m.pitch);
-    const BgPoint q(u - (0.5 * m.pitch + k * m.pitch), v);
-    const double d = bg::distance(q, m.boundary);
-    return bg::within(q, m.tooth) ? -d : d;
+    return signed_distance(m.tooth, u - (0.5 * m.pitch + k * m.pitch), v);
 }
 
 // The least signed distance of a point from the rack over its whole path: 0 on the cut surface,
@@ -199,6 +204,9 @@ TEST_F(GeneratedRoot, OutlineIsWhatTheRackCuts) {
         {20, 18, 8.0, 0.02},         // another pitch
     };
     for (const CutGear& g : gears) {
+        // Under the sanitizers every step costs many times as much: the first four gears take
+        // two undercuts, a tangent join and a root above the base circle.
+        if (test_support::sanitized && &g - gears >= 4) continue;
         CutGear one = g;
         one.whole = 0;
         SCOPED_TRACE(std::to_string(g.teeth) + " teeth at " + std::to_string(g.angle) +
