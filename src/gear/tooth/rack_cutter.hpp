@@ -44,9 +44,8 @@ struct RackCutter {
 // its tips rounded with `tip_radius`.
 RackCutter make_rack_cutter(const ToothProportionRecord& p, double base_angle, double tip_radius);
 
-// Depth below the rolling line that the mate's tips reach, less nothing: the cutter's straight
-// flank must reach at least that deep, so rho * (1 - sin a) may not exceed the dedendum less the
-// addendum of the basic rack.
+// The basic rack's dedendum less its addendum: the cutter's straight flank must reach as deep as
+// a mate's tips do, so rho * (1 - sin a) may not exceed it.
 double cutter_working_clearance(const ToothProportionRecord& p);
 
 // The largest tip radius that fits the cutter: its straight flank reaches the mate's depth and
