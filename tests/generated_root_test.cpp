@@ -46,6 +46,7 @@ struct CutGear {
     double fillet = 0.05;  // tip fillet and cutter tip radius
     double backlash = 0.0;
     int whole = 1;
+    double shift = 0.0;  // profile shift, modules
 };
 
 class GeneratedRoot : public ::testing::Test {
@@ -65,6 +66,7 @@ class GeneratedRoot : public ::testing::Test {
         gear::GearParameters.backlash = g.backlash;
         gear::GearParameters.whole_gear = g.whole;
         gear::AddedInputs.generated_root = generated ? 1 : 0;
+        gear::AddedInputs.profile_shift = g.shift;
         recorded.clear();
         return gear::read_configuration() == 0 && gear::validate_tooth_geometry() == 0;
     }
@@ -83,6 +85,7 @@ class GeneratedRoot : public ::testing::Test {
         gear::GearParameters.backlash = g.backlash;
         gear::GearParameters.whole_gear = g.whole;
         gear::AddedInputs.generated_root = generated ? 1 : 0;
+        gear::AddedInputs.profile_shift = g.shift;
         recorded.clear();
         EXPECT_EQ(gear::read_configuration(), 0);
         EXPECT_EQ(gear::validate_tooth_geometry(), 0)
@@ -194,14 +197,17 @@ double least_rack_distance(const RackModel& m, const Point& g, double reach) {
 // where the rack passed.
 TEST_F(GeneratedRoot, OutlineIsWhatTheRackCuts) {
     const CutGear gears[] = {
-        {20, 12},                    // undercut, root below the base circle
-        {25, 10},                    // undercut at 25 degrees
-        {20, 30},                    // no undercut
-        {20, 80},                    // root above the base circle
-        {14.5, 20, 2.0, 0.05, 0.0},  // 14.5 degrees: deep undercut
-        {20, 12, 2.0, 0.05, 0.04},   // backlash
-        {20, 12, 2.0, 0.0},          // sharp cutter corners, no tip fillet
-        {20, 18, 8.0, 0.02},         // another pitch
+        {20, 12},                           // undercut, root below the base circle
+        {25, 10},                           // undercut at 25 degrees
+        {20, 30},                           // no undercut
+        {20, 80},                           // root above the base circle
+        {14.5, 20, 2.0, 0.05, 0.0},         // 14.5 degrees: deep undercut
+        {20, 12, 2.0, 0.05, 0.04},          // backlash
+        {20, 12, 2.0, 0.0},                 // sharp cutter corners, no tip fillet
+        {20, 18, 8.0, 0.02},                // another pitch
+        {20, 12, 2.0, 0.05, 0.0, 1, 0.2},   // shifted out: less undercut
+        {20, 12, 2.0, 0.05, 0.02, 1, 0.5},  // shifted past the undercut, backlash
+        {20, 40, 2.0, 0.05, 0.0, 1, -0.3},  // shifted in
     };
     for (const CutGear& g : gears) {
         // Under the sanitizers every step costs many times as much: the first four gears take
@@ -216,7 +222,11 @@ TEST_F(GeneratedRoot, OutlineIsWhatTheRackCuts) {
         const auto& p = gear::ToothProportions;
         const double rr = p.base_radius - p.base_clearance;
         const double rho = gear::GearParameters.base_fillet_radius;
-        const double thickness = pi * p.pitch_radius / g.teeth - 0.5 * g.backlash;
+        // Half the circular pitch less half the backlash, and the shift's growth: the rack moved
+        // out by x modules leaves 2 x tan(alpha) modules more on the pitch circle.
+        const double tan_a = std::tan(std::acos(p.base_radius / p.pitch_radius));
+        const double thickness =
+            pi * p.pitch_radius / g.teeth - 0.5 * g.backlash + 2 * g.shift * tan_a / g.pitch;
         const RackModel m = rack_model(g.teeth, p.pitch_radius, p.base_radius, rr, p.outside_radius,
                                        thickness, rho);
         const double module = 1.0 / g.pitch;
@@ -297,19 +307,37 @@ TEST_F(GeneratedRoot, PairsMeshWithThePlayAskedFor) {
         {{25, 10, 2.0, 0.05, 0.0}, {25, 60, 2.0, 0.05, 0.02}},
         {{14.5, 20, 2.0, 0.05, 0.01}, {14.5, 300, 2.0, 0.05, 0.0}},
         {{20, 12, 2.0, 0.05, 0.0}, {20, 12, 2.0, 0.05, 0.004}},
+        {{20, 12, 2.0, 0.05, 0.01, 1, 0.2}, {20, 80, 2.0, 0.05, 0.01, 1, -0.2}},
+        {{20, 12, 2.0, 0.05, 0.01, 1, 0.2}, {20, 80, 2.0, 0.05, 0.01}},  // at their a_w
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(std::to_string(pair.pinion.teeth) + "/" + std::to_string(pair.gear.teeth) +
                      " at " + std::to_string(pair.pinion.angle) + " degrees");
         const dsn::Drawing d1 = make(pair.pinion, "pinion.dsn");
         const double r1 = gear::ToothProportions.pitch_radius;
+        const double cos_a = gear::ToothProportions.base_radius / r1;
         const dsn::Drawing d2 = make(pair.gear, "gear.dsn");
         const double r2 = gear::ToothProportions.pitch_radius;
         ASSERT_FALSE(HasFailure());
         const double module = 1.0 / pair.pinion.pitch;
-        const double expected = (pair.pinion.backlash + pair.gear.backlash) / 2;
+        double expected = (pair.pinion.backlash + pair.gear.backlash) / 2;
+        // The centre distance of a shifted pair: inv a_w = inv a + 2 tan a (x1 + x2) / (N1 + N2),
+        // a_w = a0 cos a / cos a_w (the standard one when the shifts cancel).
+        const double x = pair.pinion.shift + pair.gear.shift;
+        const double alpha = std::acos(cos_a);
+        const double inv_w = std::tan(alpha) - alpha +
+                             2 * std::tan(alpha) * x / (pair.pinion.teeth + pair.gear.teeth);
+        double alpha_w = alpha;
+        for (int i = 0; i < 50; ++i) {
+            const double t = std::tan(alpha_w);
+            alpha_w -= (t - alpha_w - inv_w) / (t * t);
+        }
+        const double centre = (r1 + r2) * cos_a / std::cos(alpha_w);
+        // The play along the operating pitch circle: the teeth's thinning, normal to the flanks,
+        // turned onto that circle at the operating pressure angle.
+        expected *= cos_a / std::cos(alpha_w);
         const dsn::MeshReport report =
-            dsn::analyse_mesh(d1, d2, {r1 + r2, test_support::sanitized ? 40 : 200});
+            dsn::analyse_mesh(d1, d2, {centre, test_support::sanitized ? 40 : 200});
         EXPECT_TRUE(report.meshes());
         EXPECT_NEAR(report.backlash_min, expected, 1e-5 * module);
         EXPECT_NEAR(report.backlash_max, expected, 1e-5 * module);
@@ -417,15 +445,20 @@ TEST_F(GeneratedRoot, CutterTipRadiusIsLoweredToWhatFits) {
         int shaved;
         double radius;
         const char* lowered;  // empty when the radius fits
+        double shift = 0.0;
     };
     const Case cases[] = {
         {0, 0.3, "0.189975"},
         {1, 0.3, "0.209965"},
         {0, 0.15, ""},  // above the clearance 0.1 of the radial foot's rule, but it fits
         {0, 0.0, ""},
+        // A shift moves the same rack: the same tip fits.
+        {0, 0.3, "0.189975", 0.3},
+        {0, 0.3, "0.189975", -0.2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.radius) + (c.shaved ? " shaved" : ""));
+        SCOPED_TRACE(std::to_string(c.radius) + (c.shaved ? " shaved" : "") + " shift " +
+                     std::to_string(c.shift));
         gear::reset_module_state_for_testing();
         gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
         gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
@@ -434,6 +467,7 @@ TEST_F(GeneratedRoot, CutterTipRadiusIsLoweredToWhatFits) {
         gear::GearParameters.shaved = c.shaved;
         gear::GearParameters.base_fillet_radius = c.radius;
         gear::AddedInputs.generated_root = 1;
+        gear::AddedInputs.profile_shift = c.shift;
         recorded.clear();
         ASSERT_EQ(gear::read_configuration(), 0);
         const double radius = gear::GearParameters.base_fillet_radius;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gear/profile_shift.hpp"
+
 namespace gear {
 
 using geometry::db_point;
@@ -74,7 +76,12 @@ RackCutter make_rack_cutter(const ToothProportionRecord& p, double base_angle, d
 }
 
 double cutter_working_clearance(const ToothProportionRecord& p) {
-    return (p.pitch_radius - root_radius(p)) - (p.outside_radius - p.pitch_radius);
+    // The basic rack's own dedendum less its addendum: a shift moves the rack out, the root
+    // circle with it and the outside circle by the shift less the tip shortening, but the rack
+    // and the depth its mate's tips reach stay what they are.
+    const ProfileShiftLengths s = run_profile_shift();
+    return (p.pitch_radius - root_radius(p)) - (p.outside_radius - p.pitch_radius) + 2.0 * s.shift -
+           s.tip_shortening;
 }
 
 double cutter_tip_room(const ToothProportionRecord& p, double base_angle) {

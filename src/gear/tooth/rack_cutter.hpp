@@ -44,8 +44,9 @@ struct RackCutter {
 // its tips rounded with `tip_radius`.
 RackCutter make_rack_cutter(const ToothProportionRecord& p, double base_angle, double tip_radius);
 
-// The basic rack's dedendum less its addendum: the cutter's straight flank must reach as deep as
-// a mate's tips do, so rho * (1 - sin a) may not exceed it.
+// The basic rack's dedendum less its addendum (the gear's own, with the run's profile shift and
+// tip shortening taken back out): the cutter's straight flank must reach as deep as a mate's tips
+// do, so rho * (1 - sin a) may not exceed it.
 double cutter_working_clearance(const ToothProportionRecord& p);
 
 // The largest tip radius that fits the cutter: its straight flank reaches the mate's depth and
