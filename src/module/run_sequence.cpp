@@ -15,6 +15,7 @@
 #include "gear/gear_inputs.hpp"
 #include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/generated_root.hpp"
 #include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
@@ -162,6 +163,7 @@ int take_run_inputs(const RunPass& pass) {
     // The configuration step, of the run and of the dialog's preview, corrects the base fillet
     // to what the tooth space takes, which the tooth geometry works out.
     set_base_fillet_fit(fitting_base_fillet_radius);
+    set_cutter_tip_fit(correct_cutter_tip_radius);
 
     int show_dialog = 1;
     bool data_file_named = false;
