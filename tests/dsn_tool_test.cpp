@@ -71,6 +71,40 @@ TEST_F(DsnTool, InfoListsEachGapWithItsTwoRecordsAndExitsOneWhenOpen) {
         << r.output;
 }
 
+TEST_F(DsnTool, InfoNamesWhereAClosedOutlineIsNotSimpleAndExitsOne) {
+    struct Case {
+        const char* name;
+        DsnBytes bytes;
+        const char* line;
+    };
+    DsnBytes bow_tie, fold, square;
+    bow_tie.line({0, 0}, {2, 2}).line({2, 2}, {2, 0}).line({2, 0}, {0, 2}).line({0, 2}, {0, 0});
+    // One Hermite segment along the x axis whose end derivative, five times the chord, makes
+    // it run back below its start and up again.
+    fold.spline({{{0, 0}, {1, 0}, 1}, {{1, 0}, {5, 0}, 1}}).line({1, 0}, {0, 1});
+    fold.line({0, 1}, {0, 0});
+    square.square(1);
+    const Case cases[] = {
+        {"bow tie", bow_tie,
+         "simple: no, it crosses itself at (1, 1) in record 0 (line at offset 40) and record 2 "
+         "(line at offset 152)\n"},
+        {"fold", fold, "simple: no, it turns back along itself at ("},
+        {"square", square, "tangent-continuous: no (4 corners)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.path() / "outline.dsn", c.bytes.bytes);
+        ToolRun r = run_dsn("info outline.dsn", dir.path());
+        EXPECT_NE(r.output.find("outline: closed\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        const bool simple = std::string(c.name) == "square";
+        if (simple) {
+            EXPECT_NE(r.output.find("simple: yes\n"), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(r.status, simple ? 0 : 1) << r.output;
+    }
+}
+
 TEST_F(DsnTool, CutShortFileIsReportedWithItsOffset) {
     DsnBytes b;
     b.square(1);
