@@ -138,6 +138,35 @@ TEST_F(DsnTool, WritesToStandardOutputOrBesideTheFileAndLeavesNothingWhenItCanno
     EXPECT_NE(r.output.find("cannot write no-such-dir/circle.dxf"), std::string::npos) << r.output;
 }
 
+// Header texts are raw bytes: those that XML cannot hold as they stand are written as character
+// references, so that the SVG stays a valid document whatever the file holds.
+TEST_F(DsnTool, SvgWritesHeaderTextsThatAreNoXmlAsCharacterReferences) {
+    struct Case {
+        const char* name;
+        std::string producer;
+        const char* title;
+    } cases[] = {
+        {"plain", "Cogmaker", "<title>Cogmaker Version 4.00</title>"},
+        {"no UTF-8", "Cog\xff\xfe\xc3", "<title>Cog&#xFF;&#xFE;&#xC3; Version 4.00</title>"},
+        {"control bytes", std::string("a\x01\x1b\x7f\0b", 6),
+         "<title>a&#x2401;&#x241B;&#x2421;&#x2400;b Version 4.00</title>"},
+        {"markup", "<g>&\"", "<title>&lt;g&gt;&amp;&quot; Version 4.00</title>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DsnBytes b(0, "", "", c.producer);
+        b.two_arc_circle(1);
+        write_bytes(dir.path() / "texts.dsn", b.bytes);
+        ToolRun r = run_dsn("svg texts.dsn -o -", dir.path());
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.title), std::string::npos) << r.output;
+        for (char ch : r.output) {
+            const auto u = static_cast<unsigned char>(ch);
+            ASSERT_TRUE(ch == '\n' || (u >= 0x20 && u < 0x7F)) << int(u) << " in " << r.output;
+        }
+    }
+}
+
 TEST_F(DsnTool, DrawingsWhoseNumbersOverflowAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* name;
