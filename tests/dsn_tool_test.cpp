@@ -176,6 +176,14 @@ TEST_F(DsnTool, DrawingsWhoseNumbersOverflowAreRefusedBeforeAnythingIsWritten) {
         {"control point overflows",
          DsnBytes{}.spline({{{0, 0}, {1e308, 0}, 10}, {{1, 0}, {1, 0}, 1}})},
         {"arc reaches past the largest number", DsnBytes{}.arc({1.7e308, 0}, 1, {1, 0}, 1, 1e308)},
+        // Its sides of two units in the last place of its coordinates cannot be told from
+        // points: nothing would be drawn.
+        {"square too small for its distance from the origin",
+         DsnBytes{}
+             .line({1e15, 1e15}, {1e15 + 0.25, 1e15})
+             .line({1e15 + 0.25, 1e15}, {1e15 + 0.25, 1e15 + 0.25})
+             .line({1e15 + 0.25, 1e15 + 0.25}, {1e15, 1e15 + 0.25})
+             .line({1e15, 1e15 + 0.25}, {1e15, 1e15})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +202,51 @@ TEST_F(DsnTool, DrawingsWhoseNumbersOverflowAreRefusedBeforeAnythingIsWritten) {
         ToolRun r = run_dsn("svg huge.dsn -o -", dir.path());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.output.find("<svg"), std::string::npos) << r.output;
+    }
+}
+
+// Radii and join tolerances of drawings far larger than a gear, or far from the origin, are
+// worked out without overflow and scaled to what they join: such drawings are closed, their
+// radii finite, and they are drawn.
+TEST_F(DsnTool, HugeAndFarOffDrawingsAreJoinedAndDrawn) {
+    struct Case {
+        const char* name;
+        DsnBytes bytes;
+        const char* info;
+        std::size_t paths;
+    } cases[] = {
+        {"circle of radius 1e300", DsnBytes{}.two_arc_circle(1e300),
+         "outside radius 1e+300 (largest distance from the centre)\n", 2},
+        {"unit square at (1e15, 1e15)",
+         DsnBytes{}
+             .line({1e15, 1e15}, {1e15 + 1, 1e15})
+             .line({1e15 + 1, 1e15}, {1e15 + 1, 1e15 + 1})
+             .line({1e15 + 1, 1e15 + 1}, {1e15, 1e15 + 1})
+             .line({1e15, 1e15 + 1}, {1e15, 1e15}),
+         "tangent-continuous: no (4 corners)\n", 4},
+        // A spline segment whose tangents are scaled by 1e308 reaches far out and back.
+        {"spline with h 1e308",
+         DsnBytes{}
+             .spline({{{0, 0}, {1, 0}, 1e308}, {{1, 0}, {1, 0}, 1}})
+             .line({1, 0}, {0, 1})
+             .line({0, 1}, {0, 0}),
+         "chains: 1 (1 closed)\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.path() / "huge.dsn", c.bytes.bytes);
+        ToolRun r = run_dsn("info huge.dsn", dir.path());
+        EXPECT_NE(r.output.find("outline: closed\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.info), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("inf"), std::string::npos) << r.output;
+        r = run_dsn("svg huge.dsn -o -", dir.path());
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::size_t paths = 0;
+        for (std::size_t at = r.output.find("<path "); at != std::string::npos;
+             at = r.output.find("<path ", at + 1)) {
+            ++paths;
+        }
+        EXPECT_EQ(paths, c.paths) << r.output;
     }
 }
 

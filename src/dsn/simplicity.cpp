@@ -247,7 +247,15 @@ std::optional<SelfContact> sweep(const Polylines& p) {
         // are compared.
         if (in < entering.size() && !before(right(leaving[out]), left(entering[in]))) {
             const Index e = entering[in++];
-            auto it = line.insert(e).first;
+            auto [it, inserted] = line.insert(e);
+            if (!inserted) {
+                // Placed level with another edge: the two lie on one another.
+                compare(*it, e);
+                if (!found)
+                    found = contact_of(SelfContact::crossing, p.record_of(*it), p.record_of(e),
+                                       left(e));
+                break;
+            }
             place[e] = it;
             if (it != line.begin()) compare(*std::prev(it), e);
             if (std::next(it) != line.end()) compare(e, *std::next(it));
@@ -348,6 +356,7 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
     for (std::size_t i = 1; i < buffer_.size(); ++i) {
         const P2 q = buffer_[i];
         if (q.x == previous.x && q.y == previous.y) continue;
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
         if (std::hypot(q.x - first.x, q.y - first.y) <= joins_.join_tolerance) continue;
         if (std::hypot(q.x - last.x, q.y - last.y) <= joins_.join_tolerance) continue;
         v_.push_back(q);
@@ -369,11 +378,25 @@ std::optional<SelfContact> SimplicityCheck::finish() {
     }
     junction_vertex_ = {};
     first_.push_back(static_cast<Index>(v_.size()));
-    const Polylines p{v_, first_, curve_, record_, joins_};
-    if (std::optional<SelfContact> f = find_fold(p, fold_tolerances * joins_.join_tolerance)) {
-        return f;
+    // Scaled by a power of two, which is exact, so that no coordinate exceeds 1: the products of
+    // the orientation tests can then neither overflow nor lose what the points tell apart.
+    double largest = 0;
+    for (std::size_t i = 0; i < v_.size(); ++i) {
+        largest = std::max({largest, std::fabs(v_[i].x), std::fabs(v_[i].y)});
     }
-    return sweep(p);
+    const int scale = largest > 0 ? std::ilogb(largest) + 1 : 0;
+    for (std::size_t i = 0; i < v_.size(); ++i) {
+        v_[i] = {std::ldexp(v_[i].x, -scale), std::ldexp(v_[i].y, -scale)};
+    }
+    const Polylines p{v_, first_, curve_, record_, joins_};
+    std::optional<SelfContact> found =
+        find_fold(p, std::ldexp(fold_tolerances * joins_.join_tolerance, -scale));
+    if (!found) found = sweep(p);
+    if (found) {
+        found->point.x = std::ldexp(found->point.x, scale);
+        found->point.y = std::ldexp(found->point.y, scale);
+    }
+    return found;
 }
 
 std::optional<SelfContact> find_self_contact(RecordPasses& passes, OutlineJoins joins) {

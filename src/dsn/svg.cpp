@@ -136,7 +136,7 @@ Frame frame_of(const Survey& s, const std::vector<Circle>& circles) {
 
 void write_svg(RecordPasses& passes, const Survey& s, const SvgOptions& options, TextOut& out) {
     const Outline& o = s.outline;
-    if (!s.derived_finite) throw TooLarge();
+    check_drawable(s);
     std::vector<Circle> circles;
     if (options.circles && o.curve_count > 0) {
         circles.push_back({"outside circle", o.largest_radius});
