@@ -589,9 +589,9 @@ Outline OutlineBuilder::finish() {
 double join_tolerance_for(double radius, double extent, const Box& box) {
     double tolerance = 1e-9 * std::max(radius, extent);
     const double size = box.empty() ? 0.0 : std::max(box.x1 - box.x0, box.y1 - box.y0);
-    if (tolerance > 1e-6 * size) {
+    if (tolerance > 1e-4 * size) {
         const double rounding = 2 * (std::nextafter(extent, INFINITY) - extent);
-        tolerance = std::max(1e-6 * size, rounding);
+        tolerance = std::max(1e-4 * size, rounding);
     }
     return tolerance;
 }
