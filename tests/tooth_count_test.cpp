@@ -246,8 +246,11 @@ TEST_F(ToothCount, EveryToothCountWithTheShippedProportions) {
                 }
                 EXPECT_EQ(o.tooth_count, teeth);
                 // A simple ring, that CAD makes a face of; the largest gears take a second or
-                // so each, and under the sanitizers several times that.
-                if (!sanitized || teeth <= 1000) expect_simple(d, o);
+                // so each, and under the sanitizers several times that, where one variant of
+                // each count up to 1000 teeth, shaved and not, takes the same code paths.
+                if (!sanitized || (teeth <= 1000 && g.pitch == 2.0 && g.fillet == 0.05)) {
+                    expect_simple(d, o);
+                }
                 EXPECT_GE(o.smallest_radius, c.rr - 1e-9 * c.rp);
                 EXPECT_LE(o.largest_radius, c.ro + 1e-9 * c.rp);
 
