@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <random>
@@ -163,9 +164,12 @@ bool simple_by_every_pair(const std::vector<dsn_test::Xyz>& p) {
 
 TEST(DsnSimplicity, SweepAgreesWithEveryPairOnRandomPolygons) {
     std::mt19937 random(25);
-    std::uniform_int_distribution<int> coordinate(0, 5), size(3, 9);
+    // On a grid beside the origin, and on one round it in the order of the polar angles, where
+    // many wind once about the origin and are proven simple by their angles alone.
+    std::uniform_int_distribution<int> beside(0, 5), round_it(-3, 3), size(3, 9);
     int simple = 0, not_simple = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
+        auto& coordinate = round % 2 == 0 ? beside : round_it;
         std::vector<dsn_test::Xyz> points;
         const int n = size(random);
         while (static_cast<int>(points.size()) < n) {
@@ -175,6 +179,13 @@ TEST(DsnSimplicity, SweepAgreesWithEveryPairOnRandomPolygons) {
             bool seen = false;
             for (const dsn_test::Xyz& o : points) seen = seen || (o.x == q.x && o.y == q.y);
             if (!seen) points.push_back(q);
+        }
+        if (round % 2 == 1) {
+            // In the order of their polar angles, with two swapped now and then.
+            std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) {
+                return std::atan2(a.y, a.x) < std::atan2(b.y, b.x);
+            });
+            if (round % 4 == 1) std::swap(points[0], points[1 + random() % (points.size() - 1)]);
         }
         const bool expected = simple_by_every_pair(points);
         SCOPED_TRACE(::testing::Message() << "round " << round);

@@ -197,6 +197,66 @@ std::optional<SelfContact> find_fold(const Polylines& p, double tolerance) {
     return std::nullopt;
 }
 
+// Whether the outline is one ring that winds once round the origin with every vertex, walked
+// along it, at a polar angle beyond the one before (or every one before it, walked the other
+// way): such a ring is simple, for each edge lies in its own sector about the origin and
+// sectors of edges that do not follow each other share no ray. A gear whose flanks are the
+// involute alone is such a ring, and is proven simple in one walk; steps smaller than
+// star_step (radians), far above the rounding of the angles, prove nothing, and a radial foot,
+// whose vertices share one angle, leaves the proof to the sweep.
+constexpr double star_step = 1e-12;
+
+bool winds_once_about_origin(const Polylines& p) {
+    const OutlineJoins& j = p.joins;
+    const std::size_t pieces = p.first.size() - 1;
+    if (pieces == 0) return false;
+    for (std::size_t k = 0; k + 1 < j.junction_start.size(); ++k) {
+        if (j.junction_start[k + 1] - j.junction_start[k] != 2) return false;
+    }
+    std::vector<Index> piece_of_curve(j.end_junction.size() / 2, none);
+    for (std::size_t k = 0; k < pieces; ++k) piece_of_curve[p.curve[k]] = static_cast<Index>(k);
+    double total = 0, previous = 0;
+    int sense = 0;
+    bool started = false;
+    auto step_to = [&](const P2& v) {
+        if (v.x == 0 && v.y == 0) return false;
+        const double angle = std::atan2(v.y, v.x);
+        if (started) {
+            const double d = std::remainder(angle - previous, 2 * pi);
+            if (!(std::fabs(d) > star_step && std::fabs(d) < pi - star_step)) return false;
+            const int s = d > 0 ? 1 : -1;
+            if (sense != 0 && s != sense) return false;
+            sense = s;
+            total += d;
+        }
+        started = true;
+        previous = angle;
+        return true;
+    };
+    Index k = 0;
+    bool forwards = true;
+    std::size_t walked = 0;
+    do {
+        // The piece's vertices from the one where it is entered, but for the last, which is
+        // where the next piece is entered.
+        const Index from = p.first[k], to = p.first[k + 1] - 1;
+        for (Index i = 0; i < to - from; ++i) {
+            if (!step_to(p.v[forwards ? from + i : to - i])) return false;
+        }
+        const Index leave = 2 * p.curve[k] + (forwards ? 1 : 0);
+        const Index junction = j.end_junction[leave];
+        const Index first = j.junction_list[j.junction_start[junction]];
+        const Index enter =
+            first == leave ? j.junction_list[j.junction_start[junction] + 1] : first;
+        k = piece_of_curve[enter / 2];
+        if (k == none) return false;
+        forwards = enter % 2 == 0;
+        ++walked;
+    } while (!(k == 0 && forwards) && walked <= pieces);
+    if (walked != pieces || !step_to(p.v[p.first[0]])) return false;
+    return std::fabs(std::fabs(total) - 2 * pi) < 1e-6;
+}
+
 std::optional<SelfContact> sweep(const Polylines& p) {
     std::vector<Index> edges;
     for (std::size_t k = 0; k + 1 < p.first.size(); ++k) {
@@ -389,6 +449,7 @@ std::optional<SelfContact> SimplicityCheck::finish() {
         v_[i] = {std::ldexp(v_[i].x, -scale), std::ldexp(v_[i].y, -scale)};
     }
     const Polylines p{v_, first_, curve_, record_, joins_};
+    if (winds_once_about_origin(p)) return std::nullopt;
     std::optional<SelfContact> found =
         find_fold(p, std::ldexp(fold_tolerances * joins_.join_tolerance, -scale));
     if (!found) found = sweep(p);

@@ -2,9 +2,11 @@
 // or itself. The curves are flattened into polylines fine enough for the scale of the drawing,
 // their ends drawn at the junctions where they meet, and the polyline edges are swept once from
 // left to right (each edge compared only with its neighbours above and below the sweep line), so
-// the cost grows as n log n with the edges, also for gears of tens of thousands of teeth. The
-// check needs only how the outline's ends are joined, so the rest of the outline can be let go
-// before it starts.
+// the cost grows as n log n with the edges, also for gears of tens of thousands of teeth. A ring
+// that winds once round the origin with its polar angle rising (or falling) at every vertex, as
+// a gear whose flanks are the involute alone does, is proven simple by one walk round it first.
+// The check needs only how the outline's ends are joined, so the rest of the outline can be let
+// go before it starts.
 #pragma once
 
 #include <cstddef>
