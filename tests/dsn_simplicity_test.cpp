@@ -67,6 +67,21 @@ TEST(DsnSimplicity, RingsThatCrossTouchOrFoldBackAreFoundWithTheirRecords) {
          {2, 0},
          0,
          {2, 3}},
+        // Round the origin, in from (2, 2) along the ray to (1, 1) and on: simple; back out
+        // along the ray, it runs back along itself.
+        {"radial edge",
+         [] {
+             return ring({{-2, -2}, {2, -2}, {2, 2}, {1, 1}, {-2, 2}});
+         },
+         std::nullopt},
+        {"radial fold",
+         [] {
+             return ring({{-2, -2}, {2, -2}, {2, 2}, {1, 1}, {1.5, 1.5}, {-2, 2}});
+         },
+         Kind::fold,
+         {1, 1},
+         2,
+         {3}},
         // Up the right side to (2, 2) and back down it to (2, 1).
         {"spike",
          [] {

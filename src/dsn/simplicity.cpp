@@ -201,10 +201,13 @@ std::optional<SelfContact> find_fold(const Polylines& p, double tolerance) {
 // along it, at a polar angle beyond the one before (or every one before it, walked the other
 // way): such a ring is simple, for each edge lies in its own sector about the origin and
 // sectors of edges that do not follow each other share no ray. A gear whose flanks are the
-// involute alone is such a ring, and is proven simple in one walk; steps smaller than
-// star_step (radians), far above the rounding of the angles, prove nothing, and a radial foot,
-// whose vertices share one angle, leaves the proof to the sweep.
+// involute alone is such a ring, and is proven simple in one walk. Steps smaller than
+// star_step (radians), far above the rounding of the angles, turn nothing: a run of them, a
+// radial foot, must run one way along its ray, and no more than max_radial_run edges long; its
+// edges lie in rings about the origin of their own then, and only the edges that lead into and
+// out of it can reach it, which are compared with it one by one.
 constexpr double star_step = 1e-12;
+constexpr std::size_t max_radial_run = 64;
 
 bool winds_once_about_origin(const Polylines& p) {
     const OutlineJoins& j = p.joins;
@@ -213,48 +216,97 @@ bool winds_once_about_origin(const Polylines& p) {
     for (std::size_t k = 0; k + 1 < j.junction_start.size(); ++k) {
         if (j.junction_start[k + 1] - j.junction_start[k] != 2) return false;
     }
-    std::vector<Index> piece_of_curve(j.end_junction.size() / 2, none);
-    for (std::size_t k = 0; k < pieces; ++k) piece_of_curve[p.curve[k]] = static_cast<Index>(k);
-    double total = 0, previous = 0;
+    // The vertices in the order of the ring: each piece from the vertex where it is entered,
+    // but for its last, where the next piece is entered.
+    std::vector<Index> ring;
+    {
+        std::vector<Index> piece_of_curve(j.end_junction.size() / 2, none);
+        for (std::size_t k = 0; k < pieces; ++k) piece_of_curve[p.curve[k]] = Index(k);
+        Index k = 0;
+        bool forwards = true;
+        std::size_t walked = 0;
+        do {
+            const Index from = p.first[k], to = p.first[k + 1] - 1;
+            for (Index i = 0; i < to - from; ++i) ring.push_back(forwards ? from + i : to - i);
+            const Index leave = 2 * p.curve[k] + (forwards ? 1 : 0);
+            const Index junction = j.end_junction[leave];
+            const Index first = j.junction_list[j.junction_start[junction]];
+            const Index enter =
+                first == leave ? j.junction_list[j.junction_start[junction] + 1] : first;
+            k = piece_of_curve[enter / 2];
+            if (k == none) return false;
+            forwards = enter % 2 == 0;
+            ++walked;
+        } while (!(k == 0 && forwards) && walked <= pieces);
+        if (walked != pieces) return false;
+    }
+    const std::size_t n = ring.size();
+    if (n < 3) return false;
+    auto at = [&](std::size_t i) -> const P2& { return p.v[ring[i % n]]; };
+    auto angle = [](const P2& v) { return std::atan2(v.y, v.x); };
+    auto radius = [](const P2& v) { return std::hypot(v.x, v.y); };
+    // Edge i runs from ring vertex i to i + 1.
+    auto meet = [&](std::size_t a, std::size_t b) {
+        return meeting(at(a), at(a + 1), at(b), at(b + 1)).has_value();
+    };
+    double total = 0;
     int sense = 0;
-    bool started = false;
-    auto step_to = [&](const P2& v) {
-        if (v.x == 0 && v.y == 0) return false;
-        const double angle = std::atan2(v.y, v.x);
-        if (started) {
-            const double d = std::remainder(angle - previous, 2 * pi);
-            if (!(std::fabs(d) > star_step && std::fabs(d) < pi - star_step)) return false;
+    std::size_t turns = 0;
+    std::size_t run = 0, run_start = 0;  // the radial run that ends at the current edge
+    int run_sense = 0;
+    // Ends a radial run of edges run_start .. run_start + run - 1: the edges either side of it
+    // must not reach it.
+    auto end_run = [&]() {
+        if (run == 0) return true;
+        if (run > max_radial_run) return false;
+        const std::size_t before = run_start + n - 1, after = run_start + run;
+        for (std::size_t e = run_start; e < run_start + run; ++e) {
+            if (e != run_start && meet(before, e)) return false;
+            if (e + 1 != after && meet(after, e)) return false;
+        }
+        if (meet(before, after)) return false;
+        run = 0;
+        return true;
+    };
+    double angle_a = angle(at(0)), radius_a = radius(at(0));
+    for (std::size_t i = 0; i < n; ++i) {
+        const P2& b = at(i + 1);
+        if (b.x == 0 && b.y == 0) return false;
+        const double angle_b = angle(b), radius_b = radius(b);
+        const double d = std::remainder(angle_b - angle_a, 2 * pi);
+        const double dr = radius_b - radius_a;
+        angle_a = angle_b;
+        radius_a = radius_b;
+        if (std::fabs(d) > star_step) {
+            if (!(std::fabs(d) < pi - star_step)) return false;
             const int s = d > 0 ? 1 : -1;
             if (sense != 0 && s != sense) return false;
             sense = s;
             total += d;
+            ++turns;
+            if (!end_run()) return false;
+            continue;
         }
-        started = true;
-        previous = angle;
-        return true;
-    };
-    Index k = 0;
-    bool forwards = true;
-    std::size_t walked = 0;
-    do {
-        // The piece's vertices from the one where it is entered, but for the last, which is
-        // where the next piece is entered.
-        const Index from = p.first[k], to = p.first[k + 1] - 1;
-        for (Index i = 0; i < to - from; ++i) {
-            if (!step_to(p.v[forwards ? from + i : to - i])) return false;
+        if (dr == 0) return false;
+        const int s = dr > 0 ? 1 : -1;
+        if (run == 0) {
+            run_start = i;
+            run_sense = s;
+        } else if (s != run_sense) {
+            return false;
         }
-        const Index leave = 2 * p.curve[k] + (forwards ? 1 : 0);
-        const Index junction = j.end_junction[leave];
-        const Index first = j.junction_list[j.junction_start[junction]];
-        const Index enter =
-            first == leave ? j.junction_list[j.junction_start[junction] + 1] : first;
-        k = piece_of_curve[enter / 2];
-        if (k == none) return false;
-        forwards = enter % 2 == 0;
-        ++walked;
-    } while (!(k == 0 && forwards) && walked <= pieces);
-    if (walked != pieces || !step_to(p.v[p.first[0]])) return false;
-    return std::fabs(std::fabs(total) - 2 * pi) < 1e-6;
+        ++run;
+        total += d;
+    }
+    // A run that lasts to the end of the walk: its edge after is edge 0, unless the walk began
+    // inside it.
+    if (run > 0) {
+        if (!(std::fabs(std::remainder(angle(at(1)) - angle(at(0)), 2 * pi)) > star_step)) {
+            return false;
+        }
+        if (!end_run()) return false;
+    }
+    return turns > 0 && std::fabs(std::fabs(total) - 2 * pi) < 1e-6;
 }
 
 std::optional<SelfContact> sweep(const Polylines& p) {
