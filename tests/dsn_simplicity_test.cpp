@@ -74,6 +74,26 @@ TEST(DsnSimplicity, RingsThatCrossTouchOrFoldBackAreFoundWithTheirRecords) {
              return ring({{-2, -2}, {2, -2}, {2, 2}, {1, 1}, {-2, 2}});
          },
          std::nullopt},
+        // The same, the walk round it beginning or ending on the ray.
+        {"radial edge first",
+         [] {
+             return ring({{2, 2}, {1, 1}, {-2, 2}, {-2, -2}, {2, -2}});
+         },
+         std::nullopt},
+        {"radial edge last",
+         [] {
+             return ring({{1, 1}, {-2, 2}, {-2, -2}, {2, -2}, {2, 2}});
+         },
+         std::nullopt},
+        // In along the ray from (3, 3) to (1, 1), then back across it through (1.8, 1.2).
+        {"radial run crossed",
+         [] {
+             return ring({{2, 2}, {1, 1}, {1.8, 1.2}, {-2, 2}, {-2, -2}, {2, -2}, {3, 3}});
+         },
+         Kind::crossing,
+         {},
+         0,
+         {2}},
         {"radial fold",
          [] {
              return ring({{-2, -2}, {2, -2}, {2, 2}, {1, 1}, {1.5, 1.5}, {-2, 2}});

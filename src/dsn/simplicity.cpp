@@ -209,6 +209,52 @@ std::optional<SelfContact> find_fold(const Polylines& p, double tolerance) {
 constexpr double star_step = 1e-12;
 constexpr std::size_t max_radial_run = 64;
 
+// The vertices of a ring in its order, one at a time: each piece from the vertex where it is
+// entered, but for its last, where the next piece is entered; after the last vertex the walk
+// begins again. Broken when a junction leads nowhere.
+class RingWalk {
+  public:
+    explicit RingWalk(const Polylines& p) : p_(p) {
+        const std::size_t pieces = p.first.size() - 1;
+        piece_of_curve_.assign(p.joins.end_junction.size() / 2, none);
+        for (std::size_t k = 0; k < pieces; ++k) piece_of_curve_[p.curve[k]] = Index(k);
+    }
+    // The next vertex; `back_at_start` tells that it is the first vertex again.
+    Index next(bool& back_at_start) {
+        back_at_start = false;
+        while (at_ == length()) {
+            const OutlineJoins& j = p_.joins;
+            const Index leave = 2 * p_.curve[k_] + (forwards_ ? 1 : 0);
+            const Index junction = j.end_junction[leave];
+            const Index first = j.junction_list[j.junction_start[junction]];
+            const Index enter =
+                first == leave ? j.junction_list[j.junction_start[junction] + 1] : first;
+            k_ = piece_of_curve_[enter / 2];
+            if (k_ == none) {
+                broken = true;
+                k_ = 0;
+            }
+            forwards_ = enter % 2 == 0;
+            at_ = 0;
+            ++pieces_walked;
+            if (k_ == 0 && forwards_) back_at_start = true;
+        }
+        const Index from = p_.first[k_], to = p_.first[k_ + 1] - 1;
+        const Index v = forwards_ ? from + at_ : to - at_;
+        ++at_;
+        return v;
+    }
+    bool broken = false;
+    std::size_t pieces_walked = 0;
+
+  private:
+    Index length() const { return p_.first[k_ + 1] - 1 - p_.first[k_]; }
+    const Polylines& p_;
+    std::vector<Index> piece_of_curve_;
+    Index k_ = 0, at_ = 0;
+    bool forwards_ = true;
+};
+
 bool winds_once_about_origin(const Polylines& p) {
     const OutlineJoins& j = p.joins;
     const std::size_t pieces = p.first.size() - 1;
@@ -216,60 +262,61 @@ bool winds_once_about_origin(const Polylines& p) {
     for (std::size_t k = 0; k + 1 < j.junction_start.size(); ++k) {
         if (j.junction_start[k + 1] - j.junction_start[k] != 2) return false;
     }
-    // The vertices in the order of the ring: each piece from the vertex where it is entered,
-    // but for its last, where the next piece is entered.
-    std::vector<Index> ring;
-    {
-        std::vector<Index> piece_of_curve(j.end_junction.size() / 2, none);
-        for (std::size_t k = 0; k < pieces; ++k) piece_of_curve[p.curve[k]] = Index(k);
-        Index k = 0;
-        bool forwards = true;
-        std::size_t walked = 0;
-        do {
-            const Index from = p.first[k], to = p.first[k + 1] - 1;
-            for (Index i = 0; i < to - from; ++i) ring.push_back(forwards ? from + i : to - i);
-            const Index leave = 2 * p.curve[k] + (forwards ? 1 : 0);
-            const Index junction = j.end_junction[leave];
-            const Index first = j.junction_list[j.junction_start[junction]];
-            const Index enter =
-                first == leave ? j.junction_list[j.junction_start[junction] + 1] : first;
-            k = piece_of_curve[enter / 2];
-            if (k == none) return false;
-            forwards = enter % 2 == 0;
-            ++walked;
-        } while (!(k == 0 && forwards) && walked <= pieces);
-        if (walked != pieces) return false;
-    }
-    const std::size_t n = ring.size();
-    if (n < 3) return false;
-    auto at = [&](std::size_t i) -> const P2& { return p.v[ring[i % n]]; };
+    // The last vertices walked, enough for a radial run and the edges either side of it.
+    constexpr std::size_t kept = max_radial_run + 4;
+    Index recent[kept];
+    auto at = [&](std::size_t i) -> const P2& { return p.v[recent[i % kept]]; };
     auto angle = [](const P2& v) { return std::atan2(v.y, v.x); };
     auto radius = [](const P2& v) { return std::hypot(v.x, v.y); };
     // Edge i runs from ring vertex i to i + 1.
     auto meet = [&](std::size_t a, std::size_t b) {
         return meeting(at(a), at(a + 1), at(b), at(b + 1)).has_value();
     };
+    // Positions count from `kept`, so that the edge before a run that starts at the first
+    // vertex has a position too; n is the number of vertices, once the walk is round.
+    std::size_t i = kept, n = 0;
     double total = 0;
     int sense = 0;
     std::size_t turns = 0;
     std::size_t run = 0, run_start = 0;  // the radial run that ends at the current edge
     int run_sense = 0;
+    bool first_run = false;  // the run began with the walk: its edge before is not known yet
+    bool unchecked = false;  // such a run ended unchecked: the walk goes round to it again
     // Ends a radial run of edges run_start .. run_start + run - 1: the edges either side of it
     // must not reach it.
     auto end_run = [&]() {
-        if (run == 0) return true;
         if (run > max_radial_run) return false;
-        const std::size_t before = run_start + n - 1, after = run_start + run;
-        for (std::size_t e = run_start; e < run_start + run; ++e) {
-            if (e != run_start && meet(before, e)) return false;
-            if (e + 1 != after && meet(after, e)) return false;
+        unchecked = unchecked || first_run;
+        if (first_run) {
+            first_run = false;
+            run = 0;
+            return true;
         }
-        if (meet(before, after)) return false;
+        {
+            const std::size_t before = run_start - 1, after = run_start + run;
+            for (std::size_t e = run_start; e < run_start + run; ++e) {
+                if (e != run_start && meet(before, e)) return false;
+                if (e + 1 != after && meet(after, e)) return false;
+            }
+            if (meet(before, after)) return false;
+        }
+        // A run checked after the walk went round again is the one that began it.
+        if (n != 0 && run_start + run > kept + n) unchecked = false;
         run = 0;
         return true;
     };
-    double angle_a = angle(at(0)), radius_a = radius(at(0));
-    for (std::size_t i = 0; i < n; ++i) {
+    RingWalk walk(p);
+    bool back = false;
+    recent[i % kept] = walk.next(back);
+    double angle_a = angle(at(i)), radius_a = radius(at(i));
+    for (;; ++i) {
+        const Index v = walk.next(back);
+        if (walk.broken || walk.pieces_walked > pieces + kept) return false;
+        if (back && n == 0) {
+            n = i + 1 - kept;  // the number of vertices of the ring
+            if (n < 3 || walk.pieces_walked != pieces) return false;
+        }
+        recent[(i + 1) % kept] = v;
         const P2& b = at(i + 1);
         if (b.x == 0 && b.y == 0) return false;
         const double angle_b = angle(b), radius_b = radius(b);
@@ -277,14 +324,19 @@ bool winds_once_about_origin(const Polylines& p) {
         const double dr = radius_b - radius_a;
         angle_a = angle_b;
         radius_a = radius_b;
+        // Steps after the walk is round again only finish a run that lasts through its start.
+        const bool again = n != 0 && i >= kept + n;
         if (std::fabs(d) > star_step) {
             if (!(std::fabs(d) < pi - star_step)) return false;
-            const int s = d > 0 ? 1 : -1;
-            if (sense != 0 && s != sense) return false;
-            sense = s;
-            total += d;
-            ++turns;
-            if (!end_run()) return false;
+            if (!again) {
+                const int s = d > 0 ? 1 : -1;
+                if (sense != 0 && s != sense) return false;
+                sense = s;
+                total += d;
+                ++turns;
+            }
+            if (run > 0 && !end_run()) return false;
+            if (n != 0 && i + 1 >= kept + n && run == 0 && !unchecked) break;
             continue;
         }
         if (dr == 0) return false;
@@ -292,19 +344,13 @@ bool winds_once_about_origin(const Polylines& p) {
         if (run == 0) {
             run_start = i;
             run_sense = s;
+            first_run = i == kept;
         } else if (s != run_sense) {
             return false;
         }
         ++run;
-        total += d;
-    }
-    // A run that lasts to the end of the walk: its edge after is edge 0, unless the walk began
-    // inside it.
-    if (run > 0) {
-        if (!(std::fabs(std::remainder(angle(at(1)) - angle(at(0)), 2 * pi)) > star_step)) {
-            return false;
-        }
-        if (!end_run()) return false;
+        if (!again) total += d;
+        if (again && i >= kept + n + max_radial_run + 2) return false;
     }
     return turns > 0 && std::fabs(std::fabs(total) - 2 * pi) < 1e-6;
 }
