@@ -64,11 +64,15 @@ const char* const usage_text =
     "                            an ASCII DXF (release 2000) for CAD and CAM programs\n"
     "  png FILE [-o OUT] [--units U] [--size PIXELS]\n"
     "                            a preview picture, PIXELS on its longer side (default 512)\n"
-    "  mesh PINION GEAR --centre-distance D [--steps K] [--json] [--svg OUT] [--png OUT]\n"
+    "  mesh PINION GEAR [--centre-distance D] [--steps K] [--json] [--pressure-angle A]\n"
+    "       [--svg OUT] [--png OUT]\n"
     "                            turns the pinion through one pitch against the gear and\n"
     "                            reports backlash, transmission error, contact ratio,\n"
-    "                            clearances and interference; --svg and --png draw the pair\n"
-    "                            at its tightest step\n"
+    "                            clearances, the tip shortening that restores the standard\n"
+    "                            clearance (for gears cut by a rack of A degrees, default 20)\n"
+    "                            and interference; without D at the tight mesh, the distance\n"
+    "                            where the pair has no play; --svg and --png draw the pair at\n"
+    "                            its tightest step\n"
     "\n"
     "OUT defaults to FILE with the extension of the output; \"-o -\" writes an SVG or DXF to\n"
     "standard output. U is the unit of the drawing's lengths: in (the default, for a diametral\n"
@@ -440,8 +444,14 @@ int run_command(const Command& c, std::FILE* in) {
     if (c.name == "dump") return dump(in, c.file, c.json);
     struct stat st;
     const bool plain = ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    // The copy is written while the input is read: a file-size limit must fail that write
+    // ("cannot keep a copy of ...: File too large"), not end dsn by SIGXFSZ.
+    std::unique_ptr<base::HoldWriteSignals> spool_signals_held;
     FileHandle spool(nullptr, std::fclose);
-    if (!plain) spool = make_spool(c.file);
+    if (!plain) {
+        spool_signals_held = std::make_unique<base::HoldWriteSignals>();
+        spool = make_spool(c.file);
+    }
     dsn::StreamPasses passes(in, c.file, spool.get());
     if (c.name == "info") {
         dsn::Survey s = dsn::survey(passes);

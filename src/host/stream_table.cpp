@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_name.hpp"
+#include "base/output_file.hpp"
 #include "base/signal_cleanup.hpp"
 #include "host/fault_injection.hpp"
 #include "host/file_lookup.hpp"
@@ -85,6 +86,22 @@ std::string stdio_mode(const char* mode) {
     return result;
 }
 
+// The length of a name and the limit, as a message says them. The limit counts bytes; a name of
+// plain ASCII has as many characters, and is told in characters alone, as the user counts them.
+// Any other name is told in both (a UTF-8 letter such as "ä" takes two bytes).
+std::string told_length(const std::string& name) {
+    std::size_t characters = 0;
+    for (const char c : name) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;  // not a continuation
+    }
+    const bool plain = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string text = std::to_string(characters) + " characters";
+    if (!plain) text += " (" + std::to_string(name.size()) + " bytes)";
+    text += ", more than the " + std::to_string(max_name_length);
+    return text + (plain ? " a file name may have" : " bytes a file name may have");
+}
+
 int fail(const std::string& reason, int error) {
     table().last_error = reason;
     errno = error;
@@ -99,10 +116,23 @@ void note_file_read(std::FILE* stream, const std::string& name) {
     table().read.push_back({info.st_dev, info.st_ino, name});
 }
 
-// Whether `path` is there and is neither a plain file nor a folder: a device, a pipe.
+// Whether `path` is there and is neither a plain file nor a folder (a device, a pipe), or is a
+// link to an open descriptor (/dev/stdout, /proc/self/fd/N), whatever that is open on.
 bool names_device(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) || base::names_descriptor(path);
+}
+
+// The name completed for writing. The user's own name of a device or pipe (/dev/null) is
+// written as it stands: completed, it would make a plain file beside the device.
+std::string completed_to_write(const std::string& name, const char* path_key,
+                               const char* default_extension, int flags) {
+    const std::string completed = detail::complete_name(name, default_extension, flags);
+    if (flags == 0 && completed != name && names_device(detail::file_to_write(name, path_key))) {
+        return name;
+    }
+    return completed;
 }
 
 int open_file(std::FILE** stream, char name_out[100], const std::string& name, const char* path_key,
@@ -112,13 +142,15 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
         return fail("no file name given", ENOENT);
     }
     const bool writing = mode[0] == 'w';
-    std::string completed = detail::complete_name(name, default_extension, flags);
-    // The user's own name of a device or pipe (/dev/null) is written as it stands: completed,
-    // it would make a plain file beside the device.
-    if (writing && flags == 0 && completed != name &&
-        names_device(detail::file_to_write(name, path_key))) {
-        completed = name;
+    // "out/", "." or "/" would be completed to a hidden ".dsn" inside the folder.
+    if (writing && base::names_folder(name)) {
+        return fail(
+            base::folder_refusal(name, detail::is_directory(detail::file_to_write(name, path_key))),
+            EISDIR);
     }
+    const std::string completed = writing
+                                      ? completed_to_write(name, path_key, default_extension, flags)
+                                      : detail::complete_name(name, default_extension, flags);
     if (name_out != nullptr) {
         const std::size_t n = std::min(completed.size(), max_name_length);
         std::memcpy(name_out, completed.data(), n);
@@ -128,10 +160,7 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
         // A name that its extension made too long is shown as completed, so that the count
         // matches the name it is told of.
         const std::string which = completed == name ? "" : " \"" + completed + "\"";
-        return fail("the name" + which + " has " + std::to_string(completed.size()) +
-                        " characters, more than the " + std::to_string(max_name_length) +
-                        " a file name may have",
-                    ENAMETOOLONG);
+        return fail("the name" + which + " has " + told_length(completed), ENAMETOOLONG);
     }
     if (injected_failure) return fail_errno(EACCES);
 
@@ -235,6 +264,11 @@ std::string host_file_target(std::FILE* stream) {
     return file != nullptr ? file->target : std::string{};
 }
 
+std::string host_file_written(std::FILE* stream) {
+    const OpenFile* file = stream != nullptr ? find(stream) : nullptr;
+    return file != nullptr && file->writing.output ? file->writing.output->target() : std::string{};
+}
+
 std::string host_file_read_as(std::FILE* stream) {
     const OpenFile* file = stream != nullptr ? find(stream) : nullptr;
     if (file == nullptr || !file->writing.output) return {};
@@ -260,10 +294,20 @@ bool host_file_replaces_lookup(std::FILE* stream, const char* name, const char* 
            target.st_ino == read.st_ino;
 }
 
+FileToWrite host_file_to_write(const char* name, const char* path_key,
+                               const char* default_extension, int flags) {
+    FileToWrite file;
+    file.name = completed_to_write(name != nullptr ? name : "", path_key, default_extension, flags);
+    file.path = detail::file_to_write(file.name, path_key);
+    return file;
+}
+
+bool host_files_to_write_collide(const FileToWrite& a, const FileToWrite& b) {
+    return base::same_output_target(a.path, b.path);
+}
+
 std::string name_too_long_text(const std::string& name) {
-    return "The file name \"" + name + "\" has " + std::to_string(name.size()) +
-           " characters, more than the " + std::to_string(max_name_length) +
-           " a file name may have.";
+    return "The file name \"" + name + "\" has " + told_length(name) + ".";
 }
 
 void remove_temporaries_on_signals() { base::install_signal_cleanup(); }

@@ -56,6 +56,10 @@ void close_host_files();
 // opened under; empty for a stream that open_host_file did not open.
 std::string host_file_target(std::FILE* stream);
 
+// The file that write stream `stream` writes in the end: its target, or the file a symbolic link
+// there leads to; empty for a stream that open_host_file did not open for writing.
+std::string host_file_written(std::FILE* stream);
+
 // The name under which this run (since the last init_host_env) opened for reading the very file
 // that write stream `stream` is to replace (same device and inode, so links and other spellings
 // are caught); empty when it read no such file.
@@ -65,6 +69,20 @@ std::string host_file_read_as(std::FILE* stream);
 // `path_key` would open now (same device and inode): a file the run has yet to read, such as
 // gear.cfg when the dialog saves the data file. False when nothing of that name is found.
 bool host_file_replaces_lookup(std::FILE* stream, const char* name, const char* path_key);
+
+// What open_host_file would write for `name` with a write mode: the name as completed (shown
+// to the user) and the file, with the DSNPath folder it is written to.
+struct FileToWrite {
+    std::string name;
+    std::string path;
+};
+FileToWrite host_file_to_write(const char* name, const char* path_key,
+                               const char* default_extension, int flags);
+
+// Whether writing `a` and then `b` would write one and the same plain file, so that the second
+// would replace the first (same device and inode when the file is there, same folder and name
+// when not; links followed). A device or pipe written by both is not a collision.
+bool host_files_to_write_collide(const FileToWrite& a, const FileToWrite& b);
 
 // The text that refuses a file name too long for the 100-byte name buffers, with the name in
 // full, its length and the limit.

@@ -11,6 +11,7 @@
 #include "dialog/exchange.hpp"
 #include "gear/data_file.hpp"
 #include "gear/gear_inputs.hpp"
+#include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 #include "module/cogmaker_app.hpp"
@@ -18,6 +19,7 @@
 #include "module/gear_preview.hpp"
 #include "module/help_dialog.hpp"
 #include "module/run_outcome.hpp"
+#include "module/run_sequence.hpp"
 
 #ifdef COGMAKER_HAVE_FLTK
 #include "dialog/fltk/fltk_backend.hpp"
@@ -299,12 +301,13 @@ void CGearDlg::OnOK() {
         return;
     }
     if (host::set_output_file(data_file_, path_key, dsn_file_, "dsn") != 0) return;
+    if (refuse_design_file_over_data_file(data_file_, dsn_file_) != 0) return;
 
     // A refused pitch leaves the record with every value but those set after the check.
     copy_gear_inputs(values_, added_, GearParameters, AddedInputs, true);
     // A pitch equal to the tolerance passes.
     if (GearParameters.diametral_pitch < math.tolerance) {
-        host::show_error_box("Diametral pitch of the gear is not given.", "Error");
+        host::show_error_box(pitch_refusal_text(GearParameters.diametral_pitch).c_str(), "Error");
         return;
     }
     copy_gear_inputs(values_, added_, GearParameters, AddedInputs);

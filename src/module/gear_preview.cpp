@@ -21,6 +21,7 @@
 #include "gear/config/config_scanner.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/gear_inputs.hpp"
+#include "gear/parameter_checks.hpp"
 #include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_state.hpp"
@@ -280,7 +281,7 @@ bool run_stages(const GearParameterRecord& values, const AddedInputRecord& added
     copy_gear_inputs(values, added, GearParameters, AddedInputs);
     set_math_constants();
     if (GearParameters.diametral_pitch < math.tolerance) {
-        why.push_back("Diametral pitch of the gear is not given.");
+        why.push_back(pitch_refusal_text(GearParameters.diametral_pitch));
         return false;
     }
 

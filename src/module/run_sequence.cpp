@@ -16,6 +16,7 @@
 #include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
+#include "host/front_end.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "module/options.hpp"
@@ -42,6 +43,28 @@ void refuse_design_over_input(const std::string& input) {
                              "\", which this run reads; it is left as it was. Choose another "
                              "name for the design file.";
     host::show_error_box(text.c_str(), "File Open Error");
+}
+
+// Every run looks gear.cfg up along DSNPath: a design file of that name (or written through a
+// link to one) would stand in for the tooth proportions in every later run there. Returns true
+// after refusing it; the same file as the gear.cfg this run reads is told as such.
+bool refuse_configuration_name(std::FILE* stream, const char* opened) {
+    const auto named = [](const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        return path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
+                            "gear.cfg") == 0;
+    };
+    if (!named(opened) && !named(host::host_file_written(stream))) return false;
+    if (host::host_file_replaces_lookup(stream, "gear.cfg", "DSNPath")) {
+        refuse_design_over_input("gear.cfg");
+        return true;
+    }
+    const std::string text = "The design file \"" + std::string(opened) +
+                             "\" would be written as gear.cfg, the name of the tooth proportions "
+                             "that every run looks up; nothing is written. Choose another name "
+                             "for the design file.";
+    host::show_error_box(text.c_str(), "File Open Error");
+    return true;
 }
 
 // Ends the design file of a run: keeps it when everything was written, else throws away what
@@ -85,6 +108,26 @@ int write_gear() {
 
 }  // namespace
 
+int refuse_design_file_over_data_file(const std::string& data_name, const std::string& dsn_name) {
+    // The names as Accept writes them: the data file under its own name, else after the design
+    // file; the design file under its own name, else after the data file.
+    const bool data_given = host::file_name_given(data_name) != 0;
+    const bool dsn_given = host::file_name_given(dsn_name) != 0;
+    const host::FileToWrite data =
+        data_given ? host::host_file_to_write(data_name.c_str(), "DSNPath", "gr", 0)
+                   : host::host_file_to_write(dsn_name.c_str(), "DSNPath", "gr", 3);
+    const host::FileToWrite design =
+        dsn_given ? host::host_file_to_write(dsn_name.c_str(), "DSNPath", "dsn", 0)
+                  : host::host_file_to_write(data_name.c_str(), "DSNPath", "dsn", 3);
+    if (!host::host_files_to_write_collide(data, design)) return 0;
+    // Saved first, the data file would be replaced by the design file at once.
+    const std::string text = "The design file \"" + design.name +
+                             "\" is the same file as the data file \"" + data.name +
+                             "\"; nothing is written. Choose another name for the design file.";
+    host::show_error_box(text.c_str(), "Error");
+    return -1;
+}
+
 int open_design_file() {
     char name[file_name_size];
     char opened[file_name_size] = {};
@@ -113,6 +156,11 @@ int open_design_file() {
         refuse_design_over_input(input);
         return -1;
     }
+    if (refuse_configuration_name(run_state.dsn_stream, opened)) {
+        host::discard_host_file(run_state.dsn_stream);
+        run_state.dsn_stream = nullptr;
+        return -1;
+    }
     return 0;
 }
 
@@ -133,8 +181,10 @@ void run_sequence(int argc, char** argv) {
     int status = show_dialog == -1 ? -1 : 0;
 
     if (status == 0 && GearParameters.data_file[0] != '\0' && read_gear_data_file() != 0) {
-        const std::string text = "Cannot read data file " + std::string(GearParameters.data_file) +
-                                 ": " + data_file_error();
+        // The name as given, and the one looked for when the extension made it another.
+        std::string text = "Cannot read data file " + std::string(GearParameters.data_file);
+        if (!data_file_tried().empty()) text += " (looked for " + data_file_tried() + ")";
+        text += ": " + data_file_error();
         host::show_error_box(text.c_str(), "Error");
         // A data file the host named must be read: a gear from other values would be reported
         // as the one asked for. One left from an earlier run only fills the dialog.
@@ -175,6 +225,16 @@ int cogmaker_entry(char** argv, void* host_window) {
         run_state.dsn_stream = nullptr;
         host::close_host_files();
         host::message_printf("Translation Aborted");
+    } catch (const host::DisplayLost& lost) {
+        // A box or the dialog went with the display before the user saw it: the run cannot go
+        // on as if the user had, so it fails, keeping nothing of its unfinished files.
+        try {
+            run_state.dsn_stream = nullptr;
+            host::close_host_files();
+            host::message_printf("Gear generation stopped: %s", lost.what());
+            host::post_end_message(-1, operation_title, GearParameters.dsn_file);
+        } catch (...) {
+        }
     } catch (...) {
         // Nothing may unwind into the host. What went wrong is said, and the run is reported as
         // failed so the host never takes it for a success.
