@@ -17,14 +17,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <numbers>
 
 #include "base/signal_cleanup.hpp"
+#include "dsn/base_circle.hpp"
 #include "dsn/curves.hpp"
+#include "dsn/dxf.hpp"
+#include "dsn/json.hpp"
 #include "dsn/outline.hpp"
+#include "dsn/palette.hpp"
+#include "dsn/passes.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/simplicity.hpp"
+#include "dsn/survey.hpp"
+#include "dsn/svg.hpp"
+#include "dsn/text_out.hpp"
 #include "dsn/undercut_corner.hpp"
-#include "dsn/writers.hpp"
 #include "exit_status.hpp"
 #include "mesh_command.hpp"
 #include "output.hpp"
@@ -43,7 +51,7 @@ using dsn_tool::exit_usage;
 // info's second outcome.
 constexpr int exit_open_outline = 1;
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 const char* const usage_text =
     "Usage: dsn COMMAND FILE [OPTIONS]\n"
