@@ -90,6 +90,33 @@ TEST(DsnMesh, ExactInvolutePairsMeshWithTheBacklashOfTheirToothThickness) {
     }
 }
 
+TEST(DsnMesh, WhereTheOutlineStartsDoesNotChangeTheFigures) {
+    // Each step looks only at the blocks of outline points near the contact and walks them from
+    // the first point away from it; with the records turned round, the outline starts at another
+    // tooth, at some shifts within the contact, and the figures stay what they were.
+    Built p = involute_gear({20, 2, 20, 0.01}), g = involute_gear({35, 2, 20, 0.01});
+    const double d = p.pitch_radius + g.pitch_radius;
+    const dsn::MeshReport plain = dsn::analyse_mesh(p.drawing, g.drawing, {d, 12});
+    const std::size_t n = g.drawing.records.size();
+    for (std::size_t shift : {n / 35, n / 2, n / 2 + 3, n - 1}) {
+        SCOPED_TRACE(shift);
+        dsn::Drawing turned_gear = g.drawing, turned_pinion = p.drawing;
+        std::rotate(turned_gear.records.begin(),
+                    turned_gear.records.begin() + static_cast<std::ptrdiff_t>(shift),
+                    turned_gear.records.end());
+        std::rotate(turned_pinion.records.begin(),
+                    turned_pinion.records.begin() +
+                        static_cast<std::ptrdiff_t>(shift % turned_pinion.records.size()),
+                    turned_pinion.records.end());
+        const dsn::MeshReport r = dsn::analyse_mesh(turned_pinion, turned_gear, {d, 12});
+        ASSERT_EQ(r.steps.size(), plain.steps.size());
+        for (std::size_t k = 0; k < r.steps.size(); ++k) {
+            EXPECT_NEAR(r.steps[k].forward, plain.steps[k].forward, 1e-13);
+            EXPECT_NEAR(r.steps[k].reverse, plain.steps[k].reverse, 1e-13);
+        }
+    }
+}
+
 TEST(DsnMesh, AMateOfAnotherPressureAngleOrPitchShowsALargeTransmissionError) {
     Built p = involute_gear({20, 2, 20, 0.02});
     struct Case {

@@ -142,9 +142,18 @@ std::vector<bool> leave_out_points(Outline& o) {
     return in_chains;
 }
 
+// Below this many keys a comparison sort is quicker: each pass of the radix sort clears and
+// sums its 65 536 counters whatever the number of keys, some 0.3 ms for the four passes, which
+// a comparison sort of 32 768 keys takes about as long to do its whole work.
+constexpr std::size_t radix_sort_least = 32768;
+
 // Sorts 64-bit keys by their value, 16 bits at a time from the lowest: four passes over the
-// keys, each skipped where all keys have the same digit.
+// keys, each skipped where all keys have the same digit. Few keys are sorted by comparison.
 void radix_sort(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < radix_sort_least) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
     std::vector<std::uint64_t> other(keys.size());
     std::vector<std::size_t> count(65536);
     for (int shift = 0; shift < 64; shift += 16) {
