@@ -20,12 +20,11 @@ int fwrite_all(std::FILE* stream, const unsigned char* bytes, std::size_t size) 
 }  // namespace
 
 RecordBlock::RecordBlock(std::FILE* stream) : stream_(stream), outer_(open_block) {
-    // A block inside a block is not needed: the inner one passes its writes straight through
-    // (no bytes of its own), after what the outer one gathered for the same stream.
+    // A block inside a block is not needed: the inner one passes its writes straight through,
+    // after what the outer one gathered for the same stream.
     if (outer_ != nullptr) {
+        through_ = true;
         if (outer_->stream_ == stream_) outer_->Flush();
-    } else {
-        bytes_ = std::make_unique_for_overwrite<unsigned char[]>(capacity);
     }
     open_block = this;
 }
@@ -43,12 +42,25 @@ int RecordBlock::Flush() {
     return result;
 }
 
+void RecordBlock::Grow(std::size_t wanted) {
+    // From 16 KiB, doubled as the records come, so that a small gear takes a small buffer.
+    if (size_ >= capacity) return;
+    std::size_t grown = std::max<std::size_t>(2 * size_, 16 * 1024);
+    while (grown < wanted && grown < capacity) grown *= 2;
+    grown = std::min(grown, capacity);
+    auto bigger = std::make_unique_for_overwrite<unsigned char[]>(grown);
+    if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
+    bytes_ = std::move(bigger);
+    size_ = grown;
+}
+
 int RecordBlock::Append(const unsigned char* bytes, std::size_t size) {
-    if (bytes_ == nullptr) return fwrite_all(stream_, bytes, size);
-    if (size > capacity - used_) {
+    if (through_) return fwrite_all(stream_, bytes, size);
+    if (size > size_ - used_) Grow(used_ + size);
+    if (size > size_ - used_) {
         if (Flush() != 0) result_ = -1;
         // A record larger than a block goes to the stream at once, after what was gathered.
-        if (size > capacity) return fwrite_all(stream_, bytes, size) != 0 || result_ != 0 ? -1 : 0;
+        if (size > size_) return fwrite_all(stream_, bytes, size) != 0 || result_ != 0 ? -1 : 0;
     }
     std::memcpy(bytes_.get() + used_, bytes, size);
     used_ += size;

@@ -80,7 +80,7 @@ class RecordEncoder {
 // is open on the stream, the bytes are gathered in the block instead.
 int write_bytes(std::FILE* stream, const unsigned char* bytes, std::size_t size);
 
-// Gathers the records written to one stream while it is open into a block of about a megabyte,
+// Gathers the records written to one stream while it is open into a block of up to a megabyte,
 // handed to the stream in one fwrite each time it fills and when the block is closed. A gear of
 // many teeth is some hundred thousand records of a few dozen bytes each; written one fwrite
 // each, the calls cost more than the bytes. The bytes and their order are those of the writes
@@ -102,11 +102,13 @@ class RecordBlock {
   private:
     friend int write_bytes(std::FILE* stream, const unsigned char* bytes, std::size_t size);
     int Append(const unsigned char* bytes, std::size_t size);
+    void Grow(std::size_t wanted);
 
     std::FILE* stream_;
     RecordBlock* outer_;
+    bool through_ = false;  // an inner block: writes go straight to the stream
     std::unique_ptr<unsigned char[]> bytes_;
-    std::size_t used_ = 0;
+    std::size_t size_ = 0, used_ = 0;
     int result_ = 0;
 };
 
