@@ -211,7 +211,7 @@ def fuzz(fuzz_bin, seconds, v):
             with open(os.path.join(work, f"{target}.log")) as text:
                 for line in text:
                     if line.startswith("stat::number_of_executed_units:"):
-                        executions = int(line.split(":")[1])
+                        executions = int(line.rsplit(":", 1)[1])
             rate = executions / seconds
             v.check(f"fuzz_{target}", f"{executions} runs, {rate:.0f} a second",
                     f"at least {FUZZ_GOAL} a second", rate >= FUZZ_GOAL and process.returncode == 0)
@@ -226,6 +226,8 @@ def main():
     parser.add_argument("--only", default="generation,tool,mesh,fuzz")
     args = parser.parse_args()
     parts = set(args.only.split(","))
+    args.bin = os.path.abspath(args.bin)
+    args.fuzz_bin = os.path.abspath(args.fuzz_bin)
     for program in ("cogmaker", "dsn"):
         if not os.access(os.path.join(args.bin, program), os.X_OK):
             print(f"floor_goals: {args.bin}/{program} not found; build it or give --bin",
