@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsn/mesh.hpp"
+#include "dsn/mesh_internal.hpp"
 #include "dsn/reader.hpp"
 #include "dsn_builder.hpp"
 #include "gear/records.hpp"
@@ -114,6 +115,24 @@ TEST(DsnMesh, WhereTheOutlineStartsDoesNotChangeTheFigures) {
             EXPECT_NEAR(r.steps[k].forward, plain.steps[k].forward, 1e-13);
             EXPECT_NEAR(r.steps[k].reverse, plain.steps[k].reverse, 1e-13);
         }
+    }
+}
+
+TEST(DsnMesh, AStepLooksNearTheContactAsItWouldLookEverywhere) {
+    // The same steps with the outlines' angle index dropped, so that every point is looked at.
+    Built p = involute_gear({20, 2, 20, 0.01}), g = involute_gear({35, 2, 20, 0.01});
+    const dsn::mesh_detail::Pair indexed(p.drawing, g.drawing, p.pitch_radius + g.pitch_radius);
+    dsn::mesh_detail::Pair everywhere = indexed;
+    everywhere.pinion.spans.clear();
+    everywhere.gear.spans.clear();
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const double angle = 2 * pi / 20 * k / 8;
+        const dsn::mesh_detail::StepResult a = indexed.step(angle), b = everywhere.step(angle);
+        EXPECT_EQ(a.forward, b.forward);
+        EXPECT_EQ(a.reverse, b.reverse);
+        EXPECT_EQ(a.forward_contact.x, b.forward_contact.x);
+        EXPECT_EQ(a.reverse_contact.y, b.reverse_contact.y);
     }
 }
 

@@ -526,12 +526,15 @@ void near_points(const Shape& shape, double turn, double window, std::vector<Ver
                  std::vector<bool>& near, Place place) {
     constexpr std::uint32_t unlooked = 0xFFFFFFFFu;
     const std::size_t n = shape.ring.size(), block = Shape::angle_block;
+    const std::size_t blocks = (n + block - 1) / block;
+    // A shape whose angles were not indexed has every block looked into.
+    const bool indexed = shape.spans.size() == blocks;
     // The blocks looked into, each its slot in `vertex` and `is_near`.
-    std::vector<std::uint32_t> slot(shape.spans.size(), unlooked);
+    std::vector<std::uint32_t> slot(blocks, unlooked);
     std::vector<Vertex> vertex;
     std::vector<bool> is_near;
-    for (std::size_t b = 0; b < shape.spans.size(); ++b) {
-        const AngleSpan& span = shape.spans[b];
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const AngleSpan span = indexed ? shape.spans[b] : AngleSpan{0, pi};
         if (span.half < pi && std::fabs(wrap_pi(span.centre + turn)) > window + span.half) {
             continue;
         }
