@@ -716,9 +716,15 @@ std::optional<SideResult> least_gap(const std::vector<Run>& movers, const std::v
 }  // namespace
 
 Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing, double centre_distance)
-    : pinion(prepare_shape(pinion_drawing)),
-      gear(prepare_shape(gear_drawing)),
-      distance(centre_distance) {
+    : Pair(pinion_drawing, gear_drawing) {
+    place_at(centre_distance);
+}
+
+Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing)
+    : pinion(prepare_shape(pinion_drawing)), gear(prepare_shape(gear_drawing)) {}
+
+void Pair::place_at(double centre_distance) {
+    distance = centre_distance;
     const MeshGear& p = pinion.info;
     const MeshGear& g = gear.info;
     if (!(distance > p.base_radius + g.base_radius)) {

@@ -11,6 +11,7 @@
 #include "gear/config/config_lookup.hpp"
 #include "gear/config/config_values.hpp"
 #include "gear/module_state.hpp"
+#include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
@@ -132,10 +133,17 @@ void derive_proportions(const ConfigVariableTable& table) {
     tooth.outside_radius = P * 0.5 + A;
     tooth.base_clearance = C;
     tooth.base_radius = B * 0.5 + C;  // where the involute starts; the root circle is C below
+    // The profile shift is applied here and only here, for every later stage to read: it sets
+    // the outside radius (out by the shift less the tip shortening) and the clearance below the
+    // base circle (less the shift), so that root_radius() is the shifted root circle; the
+    // tooth's thicker pitch circle follows from the same shift in the tooth angles.
+    const ProfileShiftLengths shift = run_profile_shift();
+    apply_profile_shift(tooth, shift);
 
     // The base fillet has to fit the tooth that the backlash check leaves, so that check's
     // outcome is applied first; its message still comes second.
-    const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius;
+    const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius +
+                             pitch_thickness_growth(tooth, shift.shift);
     // Equal values pass, and a backlash of 0 has nothing to clear (a gear.cfg whose pitch
     // diameter comes out negative makes the thickness negative).
     const bool clear_backlash =

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/involute.hpp"
 
@@ -15,9 +16,14 @@ int compute_tooth_angles() {
     // circle, half a pitch less half the backlash; a quarter of the bracket is the angle from the
     // centre line to the flank there, and the involute function carries it down to the base
     // circle.
+    // A profile shift thickens the tooth on the pitch circle (gear/profile_shift.hpp): half of
+    // that growth over the pitch radius widens the angle from the centre line to the flank.
     const double i_p = involute_function(p.pitch_radius);
+    const double widening =
+        0.5 * pitch_thickness_growth(p, run_profile_shift().shift) / p.pitch_radius;
     const double a =
-        i_p + (math.two_pi / p.tooth_count - GearParameters.backlash / p.pitch_radius) * 0.25;
+        i_p + (math.two_pi / p.tooth_count - GearParameters.backlash / p.pitch_radius) * 0.25 +
+        widening;
     const double t = a - involute_function(p.outside_radius);
     base_angle = math.half_pi + a;
     tip_angle = math.half_pi + t;
