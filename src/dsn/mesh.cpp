@@ -191,6 +191,38 @@ double signed_area(const std::vector<Sample>& ring) {
 
 }  // namespace
 
+namespace {
+
+// The angles each block of ring points spans, found by following the points round: a step
+// between neighbours of more than a quarter turn, or a block that spans more than a half
+// turn, leaves the block spanning every angle (looked into at every step), so that no point is
+// ever passed over.
+void index_angles(Shape& s) {
+    const std::size_t n = s.ring.size();
+    s.spans.clear();
+    s.spans.reserve((n + Shape::angle_block - 1) / Shape::angle_block);
+    for (std::size_t first = 0; first < n; first += Shape::angle_block) {
+        const std::size_t last = std::min(n, first + Shape::angle_block);
+        double u = 0, lo = 0, hi = 0;
+        bool bounded = true;
+        for (std::size_t i = first + 1; i < last && bounded; ++i) {
+            const double step = wrap_pi(s.angle[i] - s.angle[i - 1]);
+            bounded = std::fabs(step) <= 0.5 * pi;
+            u += step;
+            lo = std::min(lo, u);
+            hi = std::max(hi, u);
+        }
+        bounded = bounded && hi - lo <= pi;
+        // A billionth of a radian more than the angles' own rounding over a block could ever
+        // add up to.
+        s.spans.push_back(bounded
+                              ? AngleSpan{s.angle[first] + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
+                              : AngleSpan{0, pi});
+    }
+}
+
+}  // namespace
+
 Shape prepare_shape(const Drawing& d) {
     Outline o = analyse_outline(d);
     if (!o.closed()) throw MeshError("the outline is not closed: mesh needs a whole gear");
@@ -293,6 +325,7 @@ Shape prepare_shape(const Drawing& d) {
         best_span = std::min(best_span, span);
     }
     s.tooth_centre = rise + 0.5 * best_span;
+    index_angles(s);
     return s;
 }
 
@@ -479,6 +512,69 @@ void make_runs(const Placement& pl, const std::vector<bool>& near, const std::ve
         run.vertices.push_back(x);
     }
     finish();
+}
+
+// The points of an outline turned by `turn` that make_runs walks, in the order it walks them
+// round the whole ring: from the first point that is not near the mesh, on round to it. Only the
+// blocks of points that reach into the window (polar angles within `window` of the mesh line)
+// are looked at; `place(i, phi, vertex)` places point i, whose turned angle phi lies within the
+// window, and tells whether it is near. Each stretch of points that are not near, a block left
+// unlooked at among them, is one point that is not near: make_runs ends a run there, once or
+// many times alike.
+template <class Place>
+void near_points(const Shape& shape, double turn, double window, std::vector<Vertex>& all,
+                 std::vector<bool>& near, Place place) {
+    constexpr std::uint32_t unlooked = 0xFFFFFFFFu;
+    const std::size_t n = shape.ring.size(), block = Shape::angle_block;
+    const std::size_t blocks = (n + block - 1) / block;
+    // A shape whose angles were not indexed has every block looked into.
+    const bool indexed = shape.spans.size() == blocks;
+    // The blocks looked into, each its slot in `vertex` and `is_near`.
+    std::vector<std::uint32_t> slot(blocks, unlooked);
+    std::vector<Vertex> vertex;
+    std::vector<bool> is_near;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const AngleSpan span = indexed ? shape.spans[b] : AngleSpan{0, pi};
+        if (span.half < pi && std::fabs(wrap_pi(span.centre + turn)) > window + span.half) {
+            continue;
+        }
+        slot[b] = static_cast<std::uint32_t>(vertex.size() / block);
+        vertex.resize(vertex.size() + block);
+        is_near.resize(is_near.size() + block, false);
+        for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+            const double phi = wrap_pi(shape.angle[i] + turn);
+            if (std::fabs(phi) > window) continue;
+            const std::size_t at = slot[b] * block + i % block;
+            is_near[at] = place(i, phi, vertex[at]);
+        }
+    }
+    auto at = [&](std::size_t i) { return slot[i / block] * block + i % block; };
+    // Where the walk starts: the first point that is not near, else the first point. The first
+    // point of a block not looked into is not near.
+    std::size_t start = 0;
+    while (start < n && slot[start / block] != unlooked && is_near[at(start)]) ++start;
+    if (start == n) start = 0;
+    all.clear();
+    near.clear();
+    for (std::size_t k = 0; k < n;) {
+        const std::size_t i = (start + k) % n;
+        if (slot[i / block] == unlooked) {
+            if (near.empty() || near.back()) {
+                all.push_back(Vertex{});
+                near.push_back(false);
+            }
+            // On to the next block: a walk that starts in a block not looked into starts at
+            // its first point, so it never has to stop within one.
+            k += std::min((i / block + 1) * block, n) - i;
+            continue;
+        }
+        const bool here = is_near[at(i)];
+        if (here || near.empty() || near.back()) {
+            all.push_back(vertex[at(i)]);
+            near.push_back(here);
+        }
+        ++k;
+    }
 }
 
 // Golden-section search for the least gap between two runs, in [lo, hi].
@@ -676,29 +772,26 @@ StepResult Pair::step(double pinion_angle) const {
     // through its play without a boundary that it meets being left out.
     const double margin = pi * ra2 / gear.info.tooth_count;
 
-    std::vector<Vertex> pv(pinion.ring.size()), gv(gear.ring.size());
-    std::vector<bool> pn(pinion.ring.size()), gn(gear.ring.size());
+    std::vector<Vertex> pv, gv;
+    std::vector<bool> pn, gn;
     const Point pinion_centre{distance, 0, 0};
     // Only points that can meet the other gear are placed: a cheap test on their own polar
     // angle first, against the angle about their centre that the other gear's reach subtends.
-    for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
-        if (std::fabs(wrap_pi(pinion.angle[i] + pp.turn)) > pinion_window) continue;
+    near_points(pinion, pp.turn, pinion_window, pv, pn, [&](std::size_t i, double, Vertex& v) {
         const Sample& s = pinion.ring[i];
         Point w = rotate(s.p, pp.turn);
         Point m{distance - w.x, -w.y, 0};
         double rho = std::sqrt(m.x * m.x + m.y * m.y);
-        pv[i] = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
-        pn[i] = rho <= ra2 + margin;
-    }
-    for (std::size_t i = 0; i < gear.ring.size(); ++i) {
-        double phi = wrap_pi(gear.angle[i] + gp.turn);
-        if (std::fabs(phi) > gear_window) continue;
+        v = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
+        return rho <= ra2 + margin;
+    });
+    near_points(gear, gp.turn, gear_window, gv, gn, [&](std::size_t i, double phi, Vertex& v) {
         const Sample& s = gear.ring[i];
         double rho = gear.radius[i];
         Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
-        gv[i] = Vertex{rho, phi, s.piece, s.t};
-        gn[i] = distance_to(m, pinion_centre) <= ra1 + margin;
-    }
+        v = Vertex{rho, phi, s.piece, s.t};
+        return distance_to(m, pinion_centre) <= ra1 + margin;
+    });
     std::vector<Run> pruns, gruns;
     make_runs(pp, pn, pv, pruns);
     make_runs(gp, gn, gv, gruns);

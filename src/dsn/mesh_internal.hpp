@@ -29,6 +29,12 @@ struct Sample {
     double t = 0;
 };
 
+// The polar angles that a block of consecutive ring points spans: within `half` of `centre`
+// (radians), or anywhere when `half` is pi.
+struct AngleSpan {
+    double centre = 0, half = 0;
+};
+
 struct Shape {
     MeshGear info;
     std::vector<Piece> pieces;
@@ -36,6 +42,10 @@ struct Shape {
     std::vector<double> angle, radius;  // each ring point's polar angle and radius
     double tooth_centre = 0;            // polar angle of one tooth's centre line
     double tolerance = 0;               // chord error of the flattening
+    // Ring points angle_block at a time, the angles each block spans: a step looks only into
+    // the blocks that reach into its window, the teeth that can meet there.
+    static constexpr std::size_t angle_block = 64;
+    std::vector<AngleSpan> spans;
 };
 
 Shape prepare_shape(const Drawing& d);

@@ -1,7 +1,10 @@
 // The figures of a mesh: the steps through one angular pitch of the pinion, backlash,
 // transmission error, contact ratio, clearances and interference, as text, JSON and an SVG
 // picture of the pair at one step. Frames and units as in mesh.cpp.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -147,7 +150,39 @@ void set_operating_geometry(MeshReport& r, double d) {
 
 // The play at each step through one angular pitch of the pinion, and from it the backlash and
 // the transmission error both ways.
+// Tells on a terminal how far a long stepping has got: from a second after it began, twice a
+// second, on one line of standard error that is cleared when the stepping ends. Nothing is shown
+// when standard error goes to a file or a pipe, nor for a stepping of less than a second.
+class StepProgress {
+  public:
+    explicit StepProgress(int steps) : steps_(steps), shown_(::isatty(STDERR_FILENO) == 1) {}
+    ~StepProgress() {
+        if (written_) std::fprintf(stderr, "\r%*s\r", width_, "");
+    }
+    void at(int k) {
+        if (!shown_) return;
+        const auto now = Clock::now();
+        if (now < next_) return;
+        if (next_ == Clock::time_point{}) {
+            next_ = now + std::chrono::seconds(1);
+            return;
+        }
+        next_ = now + std::chrono::milliseconds(500);
+        width_ = std::max(width_, std::fprintf(stderr, "\rmesh: step %d of %d", k, steps_) - 1);
+        std::fflush(stderr);
+        written_ = true;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    int steps_;
+    bool shown_, written_ = false;
+    int width_ = 0;
+    Clock::time_point next_{};
+};
+
 void step_through_one_pitch(Pair& pair, int steps, MeshReport& r) {
+    StepProgress progress(steps);
     const double r2 = r.gear.operating_pitch_radius;
     const double pitch = 2 * pi / r.pinion.tooth_count;
     double sum = 0;
@@ -155,6 +190,7 @@ void step_through_one_pitch(Pair& pair, int steps, MeshReport& r) {
     r.backlash_max = -INFINITY;
     double f_min = INFINITY, f_max = -INFINITY, v_min = INFINITY, v_max = -INFINITY;
     for (int k = 0; k < steps; ++k) {
+        progress.at(k);
         double angle = pitch * k / steps;
         StepResult s = pair.step(angle);
         MeshStep m;
