@@ -9,6 +9,7 @@
 #include "gear/config/config_lookup.hpp"
 #include "gear/config/config_values.hpp"
 #include "gear/module_state.hpp"
+#include "gear/part_kind.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
@@ -42,7 +43,9 @@ BaseFilletFit base_fillet_fit = nullptr;
 // refuse the value set here. Each correction is told in an "Info" box.
 void correct_base_fillet_radius(const ToothProportionRecord& tooth) {
     double& radius = GearParameters.base_fillet_radius;
-    const bool to_clearance = tooth.base_clearance >= 0.0 && radius > tooth.base_clearance;
+    // A rack has no base circle: only the tooth space limits its root fillets.
+    const bool to_clearance = part_kind_of_run() != PartKind::rack && tooth.base_clearance >= 0.0 &&
+                              radius > tooth.base_clearance;
     const double wanted = to_clearance ? tooth.base_clearance : radius;
     const double fitting = base_fillet_fit != nullptr ? base_fillet_fit(wanted) : wanted;
     if (fitting < wanted) {
@@ -105,6 +108,9 @@ void derive_proportions(const ConfigVariableTable& table) {
     tooth.outside_radius = P * 0.5 + A;
     tooth.base_clearance = C;
     tooth.base_radius = B * 0.5 + C;  // where the involute starts; the root circle is C below
+    // A ring is drawn, checked and filleted as its tooth spaces, the teeth of the external gear
+    // turned inside out.
+    if (part_kind_of_run() == PartKind::internal) turn_proportions_inside_out(tooth);
 
     // The base fillet has to fit the tooth that the backlash check leaves, so that check's
     // outcome is applied first; its message still comes second.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gear/part_kind.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/involute.hpp"
 
@@ -15,9 +16,12 @@ int compute_tooth_angles() {
     // circle, half a pitch less half the backlash; a quarter of the bracket is the angle from the
     // centre line to the flank there, and the involute function carries it down to the base
     // circle.
+    // A ring is drawn as its tooth spaces, each a tooth of these proportions: the backlash
+    // widens it, so that the ring's teeth are thinned.
+    const double backlash = part_kind_of_run() == PartKind::internal ? -GearParameters.backlash
+                                                                     : GearParameters.backlash;
     const double i_p = involute_function(p.pitch_radius);
-    const double a =
-        i_p + (math.two_pi / p.tooth_count - GearParameters.backlash / p.pitch_radius) * 0.25;
+    const double a = i_p + (math.two_pi / p.tooth_count - backlash / p.pitch_radius) * 0.25;
     const double t = a - involute_function(p.outside_radius);
     base_angle = math.half_pi + a;
     tip_angle = math.half_pi + t;
