@@ -211,6 +211,33 @@ void print_openings(const dsn::Outline& o) {
     }
 }
 
+// The number of teeth; for a rack or an internal gear, what makes it one.
+void print_teeth(const dsn::Survey& s) {
+    if (const std::optional<dsn::RackFacts>& r = s.part.rack) {
+        std::printf("teeth: %d\n", r->teeth);
+        std::printf(
+            "rack: pitch %s (diametral pitch %s), flank angle %s degrees, first tooth at "
+            "x = %s\n",
+            num(r->pitch).c_str(), num(3.14159265358979323846 / r->pitch).c_str(),
+            num(r->flank_angle * 180 / 3.14159265358979323846).c_str(),
+            num(r->first_tooth).c_str());
+        std::printf(
+            "rack: pitch line y = %s (tooth and space equally wide), tips y = %s, roots "
+            "y = %s, tooth width on y = 0 %s\n",
+            num(r->pitch_line).c_str(), num(r->tip_line).c_str(), num(r->root_line).c_str(),
+            num(r->datum_thickness).c_str());
+        return;
+    }
+    if (const std::optional<dsn::RingFacts>& r = s.part.ring) {
+        std::printf("teeth: %d\n", r->teeth);
+        std::printf("internal gear: tip radius %s, root radius %s, rim radius %s\n",
+                    num(r->tip_radius).c_str(), num(r->root_radius).c_str(),
+                    num(r->rim_radius).c_str());
+        return;
+    }
+    std::printf("teeth: %d\n", s.outline.tooth_count);
+}
+
 // So many records of no extent are named one by one; beyond, only their number.
 constexpr std::size_t named_degenerate_records = 20;
 
@@ -227,7 +254,7 @@ int info(const std::string& path, const dsn::Survey& s) {
                 num(o.largest_radius).c_str());
     std::printf("root radius %s (smallest distance from the centre)\n",
                 num(o.smallest_radius).c_str());
-    std::printf("teeth: %d\n", o.tooth_count);
+    print_teeth(s);
     std::size_t closed_chains = 0;
     for (const dsn::Chain& c : o.chains) closed_chains += c.closed;
     std::printf("chains: %zu (%zu closed)\n", o.chains.size(), closed_chains);
