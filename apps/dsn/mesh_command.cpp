@@ -109,7 +109,6 @@ std::optional<int> parse_mesh_arguments(const std::vector<std::string>& args,
     }
     if (request.files.size() != 2)
         return mesh_usage_error("mesh needs two design files, the pinion's and the gear's");
-    if (!request.centre_distance) return mesh_usage_error("mesh needs --centre-distance D");
 #ifndef DSN_HAVE_PNG
     if (request.png) {
         std::fprintf(stderr, "dsn: this dsn was built without PNG support (cairo)\n");
@@ -168,6 +167,12 @@ int mesh_command(const std::vector<std::string>& args) {
 
     dsn::MeshReport report;
     try {
+        // A pair with a rack or a ring has a standard centre distance; an external pair's must
+        // be given.
+        if (!request.centre_distance) {
+            request.centre_distance = dsn::default_centre_distance(*pinion, *gear);
+            if (!request.centre_distance) return mesh_usage_error("mesh needs --centre-distance D");
+        }
         report = dsn::analyse_mesh(*pinion, *gear,
                                    dsn::MeshOptions{*request.centre_distance, request.steps});
     } catch (const dsn::MeshError& e) {

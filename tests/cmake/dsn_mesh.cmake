@@ -16,8 +16,6 @@ function(dsn_mesh_test name program status output made)
 endfunction()
 
 set(_dsn $<TARGET_FILE:dsn_tool>)
-dsn_mesh_test(DsnMeshNeedsACentreDistance ${_dsn} 64 "mesh needs --centre-distance D" "" mesh
-              a.dsn b.dsn)
 dsn_mesh_test(DsnMeshNeedsTwoFiles ${_dsn} 64 "mesh needs two design files" "" mesh a.dsn
               --centre-distance 10)
 dsn_mesh_test(DsnMeshBadSteps ${_dsn} 64 "option --steps needs a whole number" "" mesh a.dsn
@@ -55,8 +53,11 @@ dsn_mesh_test(DsnMeshOutsideCirclesApart ${_dsn} 64 "the outside circles do not 
               g20.dsn g35.dsn --centre-distance 15)
 dsn_mesh_test(DsnMeshOneGearTwice ${_dsn} 0 "the pair meshes" "" mesh g20.dsn g20.dsn
               --centre-distance 10 --steps 20)
+# Only a pair with a rack or a ring has a standard centre distance; an external pair's is given.
+dsn_mesh_test(DsnMeshNeedsACentreDistance ${_dsn} 64 "mesh needs --centre-distance D" "" mesh
+              g20.dsn g35.dsn)
 set_tests_properties(DsnMeshExamplePairMeshes DsnMeshExamplePairAsJson DsnMeshOutsideCirclesApart
-                     DsnMeshOneGearTwice PROPERTIES FIXTURES_REQUIRED "dsn_mesh_g20;dsn_mesh_g35")
+                     DsnMeshOneGearTwice DsnMeshNeedsACentreDistance PROPERTIES FIXTURES_REQUIRED "dsn_mesh_g20;dsn_mesh_g35")
 set_tests_properties(DsnMeshRadialFootIsCutInto PROPERTIES FIXTURES_REQUIRED
                      "dsn_mesh_g12;dsn_mesh_g80")
 if(TARGET dsn_png)
