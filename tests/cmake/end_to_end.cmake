@@ -14,3 +14,13 @@ if(TARGET cogmaker_host_app AND TARGET dsn_tool)
            WORKING_DIRECTORY ${_e2e_dir})
   set_tests_properties(EndToEndExampleGearIsClosed PROPERTIES FIXTURES_REQUIRED example_gear)
 endif()
+
+# The reference runs: every case of tests/data/reference/cases.txt made again and compared byte
+# for byte with the committed files (design files, console text, the dsn tool's views of them).
+if(TARGET cogmaker_host_app AND TARGET cogmaker_module AND TARGET dsn_tool)
+  add_test(NAME ReferenceRunsAreUnchanged
+           COMMAND ${CMAKE_COMMAND} -DCOGMAKER=$<TARGET_FILE:cogmaker_host_app>
+                   -DDSN=$<TARGET_FILE:dsn_tool> -DSOURCE=${CMAKE_SOURCE_DIR}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/reference_runs
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/reference_files.cmake)
+endif()
