@@ -28,7 +28,7 @@ constexpr int exit_meshes = dsn_tool::exit_ok;
 constexpr int exit_interference = 1;
 
 const char* const mesh_usage =
-    "Usage: dsn mesh PINION.dsn GEAR.dsn --centre-distance D [--steps K] [--json]\n"
+    "Usage: dsn mesh PINION.dsn GEAR.dsn [--centre-distance D] [--steps K] [--json]\n"
     "                [--svg FILE] [--png FILE]\n";
 
 int mesh_usage_error(const std::string& message) {
