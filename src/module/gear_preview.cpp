@@ -20,7 +20,7 @@
 #include "gear/abort.hpp"
 #include "gear/config/config_scanner.hpp"
 #include "gear/config/configuration.hpp"
-#include "gear/tooth/radial_foot.hpp"
+#include "gear/tooth/ring.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_state.hpp"
 #include "gear/tooth/tooth_validation.hpp"
@@ -293,8 +293,9 @@ bool run_stages(const GearParameterRecord& values, std::vector<std::uint8_t>& by
     try {
         status = read_configuration();
         if (status == 0) status = validate_tooth_geometry();
-        // The run's warning of mates that cut into a radial foot, among the notes.
-        if (status == 0) warn_of_radial_foot_cut();
+        // The run's notes (mates that cut into a radial foot, the pinions of a ring), among the
+        // preview's notes.
+        if (status == 0) warn_of_part_limits();
         if (status == 0) {
             MemoryStream memory;
             if (memory.Stream() == nullptr) {

@@ -12,9 +12,7 @@
 #include "gear/config/configuration.hpp"
 #include "gear/data_file.hpp"
 #include "gear/parameter_checks.hpp"
-#include "gear/part_kind.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/ring.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
@@ -74,10 +72,7 @@ int finish_design_file(int status) {
 // cannot make, or a design file that could not be written in full, fails the run.
 int write_gear() {
     if (validate_tooth_geometry() != 0) return -1;
-    // A rack's flanks are straight and a ring's start above its base circle: neither has a
-    // radial foot. A ring names the pinions that fit it.
-    if (part_kind_of_run() == PartKind::external) warn_of_radial_foot_cut();
-    if (part_kind_of_run() == PartKind::internal) host::show_info_box(ring_note().c_str());
+    warn_of_part_limits();
     const bool written =
         host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream) == 0 &&
         generate_gear() == 0 && !std::ferror(run_state.dsn_stream);

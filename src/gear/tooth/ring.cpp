@@ -9,7 +9,9 @@
 #include "gear/part_kind.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/involute.hpp"
+#include "gear/tooth/radial_foot.hpp"
 #include "geometry/entities.hpp"
+#include "host/host.hpp"
 
 namespace gear {
 
@@ -104,6 +106,19 @@ int least_tooth_difference() {
         if (!tips_strike(ToothProportions, z2 - d)) return d;
     }
     return z2;
+}
+
+void warn_of_part_limits() {
+    switch (part_kind_of_run()) {
+        case PartKind::external:
+            warn_of_radial_foot_cut();
+            break;
+        case PartKind::internal:
+            host::show_info_box(ring_note().c_str());
+            break;
+        case PartKind::rack:
+            break;
+    }
 }
 
 std::string ring_note() {

@@ -20,6 +20,11 @@ void write_ring_rim();
 // in teeth below which the tips of pinion and ring strike each other.
 [[nodiscard]] std::string ring_note();
 
+// The notes shown before a part is written: for an external gear the warning of mates that cut
+// into its radial feet, for a ring ring_note; a rack has none (its flanks are straight, and any
+// pinion of its system meshes with it, bar that pinion's own radial-foot rule).
+void warn_of_part_limits();
+
 // The least difference in tooth count, ring less pinion, at which the tips of a standard pinion
 // clear the ring's tips as they pass each other in mesh, found by following the pinion's tip
 // corners through the mesh (ToothProportions of the ring's spaces, drawing units).
