@@ -248,10 +248,6 @@ void Pair::set_up_mate() {
                     exact(g.outside_radius) + "): the pinion and the rack do not touch",
                 true);
         }
-        if (!(distance - p.root_radius >
-              g.outside_radius - 0.5 * (g.outside_radius - g.root_radius))) {
-            // Lower than this the rack's teeth reach past the pinion's root: no mesh at all.
-        }
         // The rack must reach past the pinion's outside circle either side of the mesh, by a
         // pitch for the travel over the steps.
         const int needed =

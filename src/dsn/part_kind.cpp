@@ -9,7 +9,6 @@
 namespace dsn {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
 // Relative to the drawing's size: what the generator's own rounding stays far below.
 constexpr double relative = 1e-9;
 }  // namespace
