@@ -59,6 +59,11 @@ std::optional<RackFacts> find_rack(const Slants& slants, std::vector<double> top
     RackFacts f;
     f.teeth = static_cast<int>(tops.size());
     f.pitch = (tops.back() - tops.front()) / (f.teeth - 1);
+    // Teeth that do not stand apart, or numbers past what a drawing holds, make no rack.
+    if (!(f.pitch > relative * std::max(1.0, std::fabs(tops.back()))) || !std::isfinite(f.pitch) ||
+        !(angle > 0) || !std::isfinite(tip - root)) {
+        return std::nullopt;
+    }
     for (std::size_t k = 1; k < tops.size(); ++k) {
         if (std::fabs(tops[k] - tops[k - 1] - f.pitch) > 1e-6 * f.pitch) return std::nullopt;
     }
