@@ -53,7 +53,8 @@ bool tips_strike(const ToothProportionRecord& space, int z1) {
     // phi - 2 pi k / z2, so tooth 0 over one whole turn relative to the line of centres covers
     // them all.
     const double span = math.pi * z1 / z2;
-    const int steps = std::min(4000000, 256 * z1 + 1024);
+    // The corner passes about z1 of the ring's teeth in that turn: some 64 steps a tooth.
+    const int steps = std::min(1000000, 64 * z1 + 1024);
     // A part in ten million of the tip radius is the rounding of the corner's path, no clash.
     const double allowance = 1e-7;
     for (int i = 0; i <= steps; ++i) {
@@ -101,11 +102,14 @@ void write_ring_rim() {
 }
 
 int least_tooth_difference() {
-    const int z2 = ToothProportions.tooth_count;
-    for (int d = 1; d < z2; ++d) {
-        if (!tips_strike(ToothProportions, z2 - d)) return d;
+    const ToothProportionRecord& p = ToothProportions;
+    const int z2 = p.tooth_count;
+    // Down to the smallest pinion the ring is drawn for; past it no pinion fits.
+    const int most = z2 - smallest_ring_pinion(p.pitch_radius, p.base_radius);
+    for (int d = 1; d <= most; ++d) {
+        if (!tips_strike(p, z2 - d)) return d;
     }
-    return z2;
+    return std::max(1, most + 1);
 }
 
 void warn_of_part_limits() {

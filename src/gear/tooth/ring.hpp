@@ -27,7 +27,8 @@ void warn_of_part_limits();
 
 // The least difference in tooth count, ring less pinion, at which the tips of a standard pinion
 // clear the ring's tips as they pass each other in mesh, found by following the pinion's tip
-// corners through the mesh (ToothProportions of the ring's spaces, drawing units).
+// corners through the mesh (ToothProportions of the ring's spaces, drawing units); one more than
+// the ring less its smallest pinion when none clears.
 [[nodiscard]] int least_tooth_difference();
 
 }  // namespace gear
