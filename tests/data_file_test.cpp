@@ -18,6 +18,7 @@
 
 #include "gear/records.hpp"
 #include "support.hpp"
+#include "support_gear.hpp"
 
 namespace {
 
@@ -379,6 +380,103 @@ TEST_F(DataFile, WriterSaysClearedFlagsAndWritesNegativeIntegers) {
               "Shaved 0\n"
               "Whole_gear\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "ignored.gr"));
+}
+
+// The added inputs with these values, and any input added later at its initial value.
+gear::AddedInputRecord added_inputs(double shift, double shortening, int generated,
+                                    gear::PartKind kind) {
+    gear::AddedInputRecord added = gear::initial_added_inputs;
+    added.profile_shift = shift;
+    added.tip_shortening = shortening;
+    added.generated_root = generated;
+    added.part_kind = kind;
+    return added;
+}
+
+TEST_F(DataFile, AddedInputsFollowTheTenLinesOnlyWhenNotAtTheirDefault) {
+    struct Case {
+        const char* name;
+        gear::AddedInputRecord added;
+        const char* lines;  // after the ten lines
+    } cases[] = {
+        {"all at their default", gear::initial_added_inputs, ""},
+        {"a shifted rack with a generated root", added_inputs(0.3, 0.1, 1, gear::PartKind::rack),
+         "Profile_shift     \t0.300000\nGenerated_root\nTip_shortening    \t0.100000\nRack\n"},
+        {"a negative shift of an internal gear",
+         added_inputs(-0.25, 0.0, 0, gear::PartKind::internal),
+         "Profile_shift     \t-0.250000\nInternal_gear\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gear::write_gear_data_file(GearParameters, c.added, "out.gr", "");
+        EXPECT_EQ(read_text(dir.path() / "out.gr"), default_gear_text + c.lines);
+        // Read back over other values, the file gives the gear it was written for.
+        gear::AddedInputs = added_inputs(1.0, 0.5, 1, gear::PartKind::internal);
+        gear::copy_file_name(GearParameters.data_file, "out.gr");
+        ASSERT_EQ(gear::read_gear_data_file(), 0);
+        EXPECT_EQ(gear::AddedInputs.profile_shift, c.added.profile_shift);
+        EXPECT_EQ(gear::AddedInputs.tip_shortening, c.added.tip_shortening);
+        EXPECT_EQ(gear::AddedInputs.generated_root, c.added.generated_root);
+        EXPECT_EQ(gear::AddedInputs.part_kind, c.added.part_kind);
+    }
+    EXPECT_TRUE(recorded.boxes().empty());
+}
+
+TEST_F(DataFile, AddedInputsAreSetByTheirLinesAndAtTheirDefaultWhenNotNamed) {
+    using gear::PartKind;
+    struct Case {
+        const char* lines;
+        double profile_shift;
+        double tip_shortening;
+        int generated_root;
+        PartKind kind;
+    } cases[] = {
+        {"NUM_TEETH 30\n", 0.0, 0.0, 0, PartKind::external},  // nothing named: the defaults
+        {"profile_shift -0.25\ntip_shortening 0.05\n", -0.25, 0.05, 0, PartKind::external},
+        {"PROFILE_SHIFT = 1\n", 0.0, 0.0, 0, PartKind::external},  // no number: 0
+        {"Generated_root\n", 0.0, 0.0, 1, PartKind::external},
+        {"Generated_root 2\n", 0.0, 0.0, 1, PartKind::external},
+        {"Generated_root\nGenerated_root 0\n", 0.0, 0.0, 0, PartKind::external},
+        {"RACK\n", 0.0, 0.0, 0, PartKind::rack},
+        {"Internal_gear\n", 0.0, 0.0, 0, PartKind::internal},
+        {"Rack\nRack 0\n", 0.0, 0.0, 0, PartKind::external},
+        {"Internal_gear\nRack 0\n", 0.0, 0.0, 0, PartKind::internal},
+        {"Rack\nInternal_gear\nInternal_gear 0\n", 0.0, 0.0, 0, PartKind::rack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        gear::AddedInputs = added_inputs(1.0, 0.5, 1, PartKind::internal);
+        ASSERT_EQ(read(c.lines), 0);
+        EXPECT_EQ(gear::AddedInputs.profile_shift, c.profile_shift);
+        EXPECT_EQ(gear::AddedInputs.tip_shortening, c.tip_shortening);
+        EXPECT_EQ(gear::AddedInputs.generated_root, c.generated_root);
+        EXPECT_EQ(gear::AddedInputs.part_kind, c.kind);
+    }
+    EXPECT_TRUE(recorded.boxes().empty());
+    // The specified fields a file does not name keep their values, as always.
+    EXPECT_EQ(GearParameters.num_teeth, 30);
+}
+
+TEST_F(DataFile, TheTextOfAGearIsWhatTheWriterWrites) {
+    const std::string text = gear_support::data_file_text([](auto& p, auto& a) {
+        p.num_teeth = 12;
+        a.profile_shift = 0.3;
+        a.part_kind = gear::PartKind::internal;
+    });
+    gear::AddedInputRecord added = gear::initial_added_inputs;
+    added.profile_shift = 0.3;
+    added.part_kind = gear::PartKind::internal;
+    GearParameters.num_teeth = 12;
+    gear::write_gear_data_file(GearParameters, added, "out.gr", "");
+    EXPECT_EQ(read_text(dir.path() / "out.gr"), text);
+    EXPECT_EQ(gear_support::data_file_text([](auto&, auto&) {}), default_gear_text);
+}
+
+TEST_F(DataFile, BothKindsOfPartAreRefusedWithTheReason) {
+    EXPECT_EQ(read("Internal_gear\nNum_teeth 40\nrack 1\n"), -1);
+    EXPECT_EQ(gear::data_file_error(),
+              "it sets both Internal_gear and Rack, and a gear can be only one of them");
+    EXPECT_TRUE(recorded.boxes().empty());  // the caller says it, as for any failed read
 }
 
 TEST_F(DataFile, WrittenFileReadsBackRoundedToSixDecimals) {

@@ -66,8 +66,17 @@ TEST(GearDialogTemplate, FrameControlsAndTabOrder) {
         {none, ControlKind::label, "Base fillet radius", {4, 124, 56, 10}},
         {none, ControlKind::label, "Backlash", {4, 164, 40, 10}},
         {199, ControlKind::edit, "", {60, 142, 65, 12}},
+        // The added inputs come after the specified controls, which keep their places.
+        {none, ControlKind::label, "Profile shift", {129, 66, 51, 10}},
+        {1011, ControlKind::edit, "", {181, 64, 27, 12}},
+        {1013, ControlKind::check_box, "Generated root", {129, 78, 79, 10}},
+        {none, ControlKind::label, "Tip shortening", {129, 94, 51, 10}},
+        {1012, ControlKind::edit, "", {181, 92, 27, 12}},
+        {none, ControlKind::label, "External / Internal / Rack", {129, 110, 118, 10}},
+        {1014, ControlKind::drop_down_list, "", {129, 121, 79, 45}},
     };
-    ASSERT_EQ(t.controls.size(), std::size(rows));
+    // Inputs added later bring their controls after these.
+    ASSERT_GE(t.controls.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE("control " + std::to_string(i + 1));
         const dialog::ControlTemplate& c = t.controls[i];
@@ -90,6 +99,28 @@ TEST(GearDialogTemplate, FrameControlsAndTabOrder) {
         "8 - Dark Grey", "9 - Blue",        "10 - Green",      "11 - Cyan",
         "12 - Red",      "13 - Purple",     "14 - Yellow",     "15 - White"};
     EXPECT_EQ(colours->items, items);
+    // Every control lies inside the frame and overlaps no other (a dropped-down list may reach
+    // past the frame's foot and over what lies below it, as the colour list does).
+    const auto overlap = [](const dialog::Rect& a, const dialog::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    };
+    const auto face = [](const dialog::ControlTemplate& c) {
+        dialog::Rect r = c.rect;
+        if (c.kind == ControlKind::drop_down_list) r.height = 12;  // as shown when closed
+        return r;
+    };
+    for (std::size_t i = 0; i < t.controls.size(); ++i) {
+        const dialog::Rect a = face(t.controls[i]);
+        SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + t.controls[i].text + "\"");
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= t.rect.width &&
+                    a.y + a.height <= t.rect.height);
+        for (std::size_t k = i + 1; k < t.controls.size(); ++k)
+            EXPECT_FALSE(overlap(a, face(t.controls[k]))) << "and control " << k + 1;
+    }
+    const dialog::ControlTemplate* kinds = t.find(1014);
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(kinds->items, (std::vector<std::string>{"External", "Internal", "Rack"}));
 }
 
 class GearDialog : public test_support::ModuleFixture {
@@ -145,14 +176,16 @@ TEST_F(GearDialog, AFreshModuleShowsTheInitialValues) {
 TEST_F(GearDialog, TabGoesThroughTheTemplateOrderWithThePressureAngleLast) {
     std::vector<int> order;
     backend.Inspect([&order](dialog::CDialog& d) {
-        for (int i = 0; i < 18; ++i) {
+        for (int i = 0; i < 21; ++i) {
             order.push_back(d.GetFocus());
             d.PressTab();
         }
     });
     run();
-    const std::vector<int> expected = {106,  107, 103,  109,  1002, 1001, 1007, 1010, 1009,
-                                       1005, 198, 1006, 1008, 108,  1,    2,    199,  106};
+    // The specified controls, then the added inputs' controls after them.
+    const std::vector<int> expected = {106,  107,  103,  109,  1002, 1001, 1007,
+                                       1010, 1009, 1005, 198,  1006, 1008, 108,
+                                       1,    2,    199,  1011, 1013, 1012, 1014};
     EXPECT_EQ(order, expected);
 }
 
@@ -198,6 +231,13 @@ TEST_F(GearDialog, EachFieldRuleNamesItsProblemAndFocusesTheField) {
         {ids::pressure_angle, "90.5",
          "Please enter a number between 0.000000000000000 and 90.000000000000000."},
         {ids::pressure_angle, "20 deg", "Please enter a number."},
+        {ids::profile_shift, "1.6",
+         "Please enter a number between -1.000000000000000 and 1.500000000000000."},
+        {ids::profile_shift, "-1.01",
+         "Please enter a number between -1.000000000000000 and 1.500000000000000."},
+        {ids::tip_shortening, "-0.1",
+         "Please enter a number between 0.000000000000000 and 1.000000000000000."},
+        {ids::tip_shortening, "a little", "Please enter a number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " \"" + c.typed + "\"");
@@ -277,6 +317,61 @@ TEST_F(GearDialog, AcceptCopiesTheValuesSavesTheDataFileAndCloses) {
               "Pressure_angle        14.500000\n"
               "Shaved 0\n"
               "Whole_gear\n");
+}
+
+TEST_F(GearDialog, TheAddedInputsShowTheirDefaultsAndAcceptSavesThemAfterTheTenLines) {
+    backend
+        .Inspect([](dialog::CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(ids::profile_shift), "0.0");
+            EXPECT_EQ(d.GetDlgItemText(ids::tip_shortening), "0.0");
+            EXPECT_EQ(d.Item(ids::generated_root).GetCheck(), 0);
+            EXPECT_EQ(d.Item(ids::part_kind).GetCurSel(), 0);
+        })
+        .Type(ids::dsn_file, "shifted.dsn")
+        .Type(ids::profile_shift, "0.3")
+        .Type(ids::tip_shortening, "0.05")
+        .Click(ids::generated_root)
+        .Choose(ids::part_kind, 2)
+        .Enter();
+    EXPECT_EQ(run(), gear::dialog_accepted);
+    EXPECT_TRUE(recorded.boxes().empty());
+    EXPECT_EQ(gear::AddedInputs.profile_shift, 0.3);
+    EXPECT_EQ(gear::AddedInputs.tip_shortening, 0.05);
+    EXPECT_EQ(gear::AddedInputs.generated_root, 1);
+    EXPECT_EQ(gear::AddedInputs.part_kind, gear::PartKind::rack);
+    const std::string text = test_support::read_text(dir.path() / "shifted.gr");
+    EXPECT_EQ(text.substr(text.find("Whole_gear\n")),
+              "Whole_gear\n"
+              "Profile_shift     \t0.300000\n"
+              "Generated_root\n"
+              "Tip_shortening    \t0.050000\n"
+              "Rack\n");
+
+    // The next dialog shows them as the record holds them.
+    backend
+        .Inspect([](dialog::CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(ids::profile_shift), "0.3");
+            EXPECT_EQ(d.Item(ids::generated_root).GetCheck(), 1);
+            EXPECT_EQ(d.Item(ids::part_kind).GetCurSel(), 2);
+        })
+        .Escape();
+    EXPECT_EQ(run(), gear::dialog_cancelled);
+}
+
+TEST_F(GearDialog, ARefusedPitchLeavesThePressureAngleAndTakesTheOtherValues) {
+    backend.Type(ids::dsn_file, "out.dsn")
+        .Type(ids::diametral_pitch, "0")
+        .Type(ids::pressure_angle, "25")
+        .Type(ids::num_teeth, "40")
+        .Type(ids::profile_shift, "0.5")
+        .Enter()
+        .Escape();
+    EXPECT_EQ(run(), gear::dialog_cancelled);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Diametral pitch of the gear is not given."});
+    EXPECT_EQ(GearParameters.num_teeth, 40);
+    EXPECT_EQ(GearParameters.diametral_pitch, 0.0);
+    EXPECT_EQ(GearParameters.pressure_angle, 20.0);
+    EXPECT_EQ(gear::AddedInputs.profile_shift, 0.5);
 }
 
 TEST_F(GearDialog, WithOnlyADesignFileNameTheDataFileIsNamedAfterIt) {

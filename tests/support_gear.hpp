@@ -2,6 +2,9 @@
 // degrees, set straight into the records as the configuration step would leave them.
 #pragma once
 
+#include <string>
+
+#include "gear/data_file.hpp"
 #include "gear/module_state.hpp"
 #include "gear/records.hpp"
 #include "support.hpp"
@@ -34,6 +37,17 @@ inline void set_worked_gear(double fillet = worked::fillet,
     gear::GearParameters.fillet_radius = fillet;
     gear::GearParameters.base_fillet_radius = base_fillet;
     gear::GearParameters.backlash = 0.0;
+}
+
+// The text of a data file for a gear: a fresh module's values with `change` applied to the two
+// records (for instance [](auto& p, auto& a) { p.num_teeth = 12; a.profile_shift = 0.3; }),
+// written as the data-file writer writes them.
+template <typename Change>
+std::string data_file_text(Change change) {
+    gear::GearParameterRecord values = gear::initial_parameters;
+    gear::AddedInputRecord added = gear::initial_added_inputs;
+    change(values, added);
+    return gear::gear_data_file_text(values, added);
 }
 
 }  // namespace gear_support

@@ -1,12 +1,11 @@
 // Builds parts of every kind through the module with the shipped gear.cfg: a fixture whose
-// make() writes a data file, sets the kind of part and runs the module.
+// make() writes a data file, with the flag of the kind of part, and runs the module.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "dsn/reader.hpp"
-#include "gear/part_kind.hpp"
 #include "gear/records.hpp"
 #include "module/run_sequence.hpp"
 #include "support.hpp"
@@ -32,11 +31,13 @@ class PartFixture : public ModuleFixture {
         std::snprintf(text, sizeof text,
                       "Color             \t13\nLayer             \t0\nNum_teeth         \t%d\n"
                       "Diametral_pitch   \t%f\nFillet_radius     \t%f\nBase_fillet_radius\t%f\n"
-                      "Backlash          \t%f\nPressure_angle        %f\n%s",
+                      "Backlash          \t%f\nPressure_angle        %f\n%s%s",
                       s.teeth, s.dp, s.fillets, s.fillets, s.backlash, s.degrees,
-                      s.whole ? "Whole_gear\n" : "");
+                      s.whole ? "Whole_gear\n" : "",
+                      s.kind == gear::PartKind::rack       ? "Rack\n"
+                      : s.kind == gear::PartKind::internal ? "Internal_gear\n"
+                                                           : "");
         write_text(dir.path() / (name + ".gr"), text);
-        gear::set_part_kind_of_run(s.kind);
         // A data file that does not name Whole_gear leaves the gear's choice as it was.
         gear::GearParameters.whole_gear = s.whole ? 1 : 0;
         std::string env = environment();

@@ -1,6 +1,8 @@
 // The gear data file (*.gr): a short text file of keyword lines that keeps one gear's parameters.
-// The reader takes any bytes, line piece by line piece, and sets only the fields the file names;
-// the writer puts out the ten-line layout that the reader reads back.
+// The reader takes any bytes, line piece by line piece, and sets only the fields the file names
+// (an added input it does not name takes its initial value); the writer puts out the ten-line
+// layout, then the added inputs that are not at their initial value. Both work from the table of
+// the gear's inputs.
 #include "gear/data_file.hpp"
 
 #include <cerrno>
@@ -11,8 +13,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/c_locale.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/module_state.hpp"
 #include "host/host.hpp"
 
@@ -49,37 +53,6 @@ bool same_keyword(std::string_view read, std::string_view keyword) {
     }
     return true;
 }
-
-enum class Store { integer, real, flag };
-
-// One table for the reader and the writer: the reader compares the keyword of a line with
-// `name` regardless of case; the writer puts out one line per entry in this order, `label`
-// followed by the value (integers with %d, reals with %f), and a flag's label alone when the
-// flag is set or followed by " 0" when it is cleared.
-struct Keyword {
-    std::string_view name;  // upper case
-    Store store;
-    std::int32_t GearParameterRecord::*integer;
-    double GearParameterRecord::*real;
-    const char* label;  // as written, with the blanks that align the values
-};
-
-constexpr Keyword keywords[] = {
-    {"COLOR", Store::integer, &GearParameterRecord::color, nullptr, "Color             \t"},
-    {"LAYER", Store::integer, &GearParameterRecord::layer, nullptr, "Layer             \t"},
-    {"NUM_TEETH", Store::integer, &GearParameterRecord::num_teeth, nullptr, "Num_teeth         \t"},
-    {"DIAMETRAL_PITCH", Store::real, nullptr, &GearParameterRecord::diametral_pitch,
-     "Diametral_pitch   \t"},
-    {"FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::fillet_radius,
-     "Fillet_radius     \t"},
-    {"BASE_FILLET_RADIUS", Store::real, nullptr, &GearParameterRecord::base_fillet_radius,
-     "Base_fillet_radius\t"},
-    {"BACKLASH", Store::real, nullptr, &GearParameterRecord::backlash, "Backlash          \t"},
-    {"PRESSURE_ANGLE", Store::real, nullptr, &GearParameterRecord::pressure_angle,
-     "Pressure_angle        "},
-    {"SHAVED", Store::flag, &GearParameterRecord::shaved, nullptr, "Shaved"},
-    {"WHOLE_GEAR", Store::flag, &GearParameterRecord::whole_gear, nullptr, "Whole_gear"},
-};
 
 // Reads the next piece of a line: at most piece_size characters, up to and including a newline.
 // Returns false at the end of the file (or on a read error, which `failed` then tells). The piece
@@ -142,23 +115,37 @@ class LineProblems {
     long not_shown_ = 0;
 };
 
-// Stores the number of an integer field, truncated toward zero. A number whose whole part does
-// not fit a 32-bit integer (or no number at all: nan, inf) has no such value: the field keeps
-// what it held and the user is told which line holds it.
-void store_integer(std::int32_t& field, double value, std::string_view keyword,
-                   std::string_view value_text, LineProblems& problems) {
+// The number of an integer field, truncated toward zero. A number whose whole part does not fit
+// a 32-bit integer (or no number at all: nan, inf) has no such value: the field keeps what it
+// held and the user is told which line holds it.
+bool integer_fits(double value, std::string_view keyword, std::string_view value_text,
+                  LineProblems& problems) {
     if (std::isnan(value) || value <= -2147483649.0 || value >= 2147483648.0) {
         std::string message = "Value '";
         message.append(value_text).append("' of '").append(keyword);
         message.append("' is not a whole number within range at line no. ");
         message.append(std::to_string(run_state.data_file_line)).append("\n");
         problems.Report(message);
-        return;
+        return false;
     }
-    field = static_cast<std::int32_t>(value);
+    return true;
 }
 
-void parse_piece(const char* piece, LineProblems& problems) {
+// What one read has seen of the inputs that are a choice of flags: for each input of the table,
+// the choices whose flag the file has left set.
+struct ChoicesSeen {
+    std::vector<unsigned> set = std::vector<unsigned>(gear_inputs().size(), 0u);
+};
+
+// A flag's value on its line: a bare keyword sets it; a number after it clears it when it is 0
+// and sets it otherwise. Whatever follows is ignored.
+bool flag_value(const char* after_keyword) {
+    const char* end = nullptr;
+    const double value = read_number(after_keyword, &end);
+    return !(end != after_keyword && value == 0.0);
+}
+
+void parse_piece(const char* piece, LineProblems& problems, ChoicesSeen& choices) {
     const char* start = piece;
     while (is_blank(*start)) ++start;
     const char* stop = start;
@@ -166,26 +153,38 @@ void parse_piece(const char* piece, LineProblems& problems) {
     if (stop == start) return;  // empty, blank, or a comment line that starts with a digit or mark
     const std::string_view keyword(start, static_cast<std::size_t>(stop - start));
 
-    for (const Keyword& known : keywords) {
-        if (!same_keyword(keyword, known.name)) continue;
-        if (known.store == Store::flag) {
-            // A bare flag sets it; a number after it clears it when it is 0 and sets it
-            // otherwise. Whatever follows is ignored.
-            const char* end = nullptr;
-            const double value = read_number(stop, &end);
-            GearParameters.*known.integer = end != stop && value == 0.0 ? 0 : 1;
+    const std::span<const GearInput> inputs = gear_inputs();
+    for (std::size_t row = 0; row < inputs.size(); ++row) {
+        const GearInput& input = inputs[row];
+        if (input.file_form == FileForm::choice) {
+            for (std::size_t k = 0; k < input.choices.size(); ++k) {
+                const InputChoice& choice = input.choices[k];
+                if (choice.keyword.empty() || !same_keyword(keyword, choice.keyword)) continue;
+                if (flag_value(stop)) {
+                    choices.set[row] |= 1u << k;
+                } else {
+                    choices.set[row] &= ~(1u << k);
+                }
+                return;
+            }
+            continue;
+        }
+        if (input.file_form == FileForm::none || !same_keyword(keyword, input.keyword)) continue;
+        if (input.file_form == FileForm::flag) {
+            set_input_value(input, GearParameters, AddedInputs, flag_value(stop) ? 1 : 0);
             return;
         }
         const char* end = nullptr;
         const double value = read_number(stop, &end);  // 0 when no number can be read
-        if (known.store == Store::real) {
-            GearParameters.*known.real = value;
+        if (input.file_form == FileForm::real) {
+            set_input_value(input, GearParameters, AddedInputs, value);
         } else {
             const char* number = stop;
             while (is_blank(*number)) ++number;
             const std::string_view value_text(
                 number, end > number ? static_cast<std::size_t>(end - number) : 0);
-            store_integer(GearParameters.*known.integer, value, keyword, value_text, problems);
+            if (integer_fits(value, keyword, value_text, problems))
+                set_input_value(input, GearParameters, AddedInputs, std::trunc(value));
         }
         return;
     }
@@ -197,6 +196,31 @@ void parse_piece(const char* piece, LineProblems& problems) {
     problems.Report(message);
 }
 
+// The choices the file has left set become the inputs' values: none is the first choice, one is
+// that choice, and more than one is refused with the reason, which names them.
+bool settle_choices(const ChoicesSeen& choices, std::string& refusal) {
+    const std::span<const GearInput> inputs = gear_inputs();
+    for (std::size_t row = 0; row < inputs.size(); ++row) {
+        const GearInput& input = inputs[row];
+        if (input.file_form != FileForm::choice) continue;
+        std::string named;
+        int count = 0;
+        double value = input.choices.empty() ? 0.0 : input.choices[0].value;
+        for (std::size_t k = 0; k < input.choices.size(); ++k) {
+            if ((choices.set[row] & (1u << k)) == 0) continue;
+            if (count++ > 0) named.append(" and ");
+            named.append(input.choices[k].file_label);
+            value = input.choices[k].value;
+        }
+        if (count > 1) {
+            refusal = "it sets both " + named + ", and a gear can be only one of them";
+            return false;
+        }
+        set_input_value(input, GearParameters, AddedInputs, value);
+    }
+    return true;
+}
+
 // Module state: why the last read of the data file failed (empty when it did not), set by
 // read_gear_data_file and cleared at its start and by the reset of the module state.
 std::string& read_error() {
@@ -205,9 +229,57 @@ std::string& read_error() {
 }
 [[maybe_unused]] const bool registered = register_state_reset([] { read_error().clear(); });
 
+// The lines of a data file: the specified keywords in their order, each always, then the added
+// inputs that are not at their initial value. Integers are written with %d, reals with %f; a set
+// flag is its label alone, a cleared one its label and " 0", so that reading the file back
+// clears it whatever the flag held before; a choice is the label of the chosen one.
+std::string data_file_lines(const GearParameterRecord& values, const AddedInputRecord& added) {
+    std::string text;
+    auto write = [&](const GearInput& input) {
+        const double value = input_value(input, values, added);
+        switch (input.file_form) {
+            case FileForm::none:
+                break;
+            case FileForm::integer:
+                text += base::format_c("%s%d\n", input.file_label, static_cast<int>(value));
+                break;
+            case FileForm::real:
+                text += base::format_c("%s%f\n", input.file_label, value);
+                break;
+            case FileForm::flag:
+                text += base::format_c(value != 0.0 ? "%s\n" : "%s 0\n", input.file_label);
+                break;
+            case FileForm::choice:
+                for (const InputChoice& choice : input.choices) {
+                    if (choice.value == value && !choice.keyword.empty())
+                        text.append(choice.file_label).append("\n");
+                }
+                break;
+        }
+    };
+    const std::span<const GearInput> inputs = gear_inputs();
+    for (int order = 1;; ++order) {
+        const GearInput* next = nullptr;
+        for (const GearInput& input : inputs) {
+            if (!input.added && input.file_order == order) next = &input;
+        }
+        if (next == nullptr) break;
+        write(*next);
+    }
+    for (const GearInput& input : inputs) {
+        if (!input.added || input.file_form == FileForm::none) continue;
+        if (input_value(input, values, added) != initial_input_value(input)) write(input);
+    }
+    return text;
+}
+
 }  // namespace
 
 const std::string& data_file_error() { return read_error(); }
+
+std::string gear_data_file_text(const GearParameterRecord& values, const AddedInputRecord& added) {
+    return data_file_lines(values, added);
+}
 
 int read_gear_data_file() {
     std::FILE* stream = nullptr;
@@ -221,29 +293,50 @@ int read_gear_data_file() {
         return -1;
     }
 
+    // A data file states the gear in full for the added inputs: one it does not name is at its
+    // initial value, so that a file read back gives the gear it was written for.
+    for (const GearInput& input : gear_inputs()) {
+        if (input.added)
+            set_input_value(input, GearParameters, AddedInputs, initial_input_value(input));
+    }
+
     run_state.data_file_line = 0;
     char piece[piece_size + 1];
     bool failed = false;
     bool ends_line = true;
     LineProblems problems;
+    ChoicesSeen choices;
     for (;;) {
         // A piece that follows one that ended its line starts the next line of the file.
         if (ends_line) problems.StartLine();
         if (!read_piece(stream, piece, failed, ends_line)) break;
         ++run_state.data_file_line;
-        parse_piece(piece, problems);
+        parse_piece(piece, problems, choices);
     }
     const int error = errno;
     host::close_host_file(stream);
     problems.Finish(opened);
     // A file that could not be read to its end (a folder, a device error) is a failed read, not
     // a file without lines; what was read before the error stays in force.
-    if (failed) read_error() = std::strerror(error != 0 ? error : EIO);
-    return failed ? -1 : 0;
+    if (failed) {
+        read_error() = std::strerror(error != 0 ? error : EIO);
+        return -1;
+    }
+    std::string refusal;
+    if (!settle_choices(choices, refusal)) {
+        read_error() = refusal;
+        return -1;
+    }
+    return 0;
 }
 
 void write_gear_data_file(const GearParameterRecord& values, const char* data_name,
                           const char* dsn_name) {
+    write_gear_data_file(values, AddedInputs, data_name, dsn_name);
+}
+
+void write_gear_data_file(const GearParameterRecord& values, const AddedInputRecord& added,
+                          const char* data_name, const char* dsn_name) {
     const bool by_data_name = data_name != nullptr && data_name[0] != '\0';
     const char* name = by_data_name ? data_name : (dsn_name != nullptr ? dsn_name : "");
     const int flags = by_data_name ? 0 : 3;
@@ -278,30 +371,9 @@ void write_gear_data_file(const GearParameterRecord& values, const char* data_na
     }
 
     int error = 0;
-    {
-        const base::CLocaleScope c_numbers;
-        auto put = [&](int written) {
-            if (written < 0 && error == 0) error = errno != 0 ? errno : EIO;
-        };
-        errno = 0;
-        for (const Keyword& known : keywords) {
-            switch (known.store) {
-                case Store::integer:
-                    put(std::fprintf(stream, "%s%d\n", known.label,
-                                     static_cast<int>(values.*known.integer)));
-                    break;
-                case Store::real:
-                    put(std::fprintf(stream, "%s%f\n", known.label, values.*known.real));
-                    break;
-                case Store::flag:
-                    // A set flag is the bare keyword, as always; a cleared one says 0, so that
-                    // reading the file back clears it whatever the flag held before.
-                    put(std::fprintf(stream, values.*known.integer != 0 ? "%s\n" : "%s 0\n",
-                                     known.label));
-                    break;
-            }
-        }
-    }
+    const std::string text = data_file_lines(values, added);
+    errno = 0;
+    if (std::fputs(text.c_str(), stream) < 0) error = errno != 0 ? errno : EIO;
 
     if (error != 0) {
         host::discard_host_file(stream);

@@ -1,5 +1,5 @@
-// The gear data file (*.gr): keyword lines read into GearParameters, and the ten-line layout
-// the dialog writes.
+// The gear data file (*.gr): keyword lines read into GearParameters and AddedInputs, and the
+// layout the dialog writes (ten lines, then the added inputs that are not at their initial value).
 #pragma once
 
 #include <string>
@@ -8,9 +8,10 @@
 
 namespace gear {
 
-// Reads the file named by GearParameters.data_file into GearParameters. Returns 0 when the file
-// was opened and read to its end (unknown keywords included), -1 when it could not be opened or
-// read; it shows no message for -1, and data_file_error() then says why.
+// Reads the file named by GearParameters.data_file into GearParameters and AddedInputs (an added
+// input the file does not name takes its initial value). Returns 0 when the file was opened and
+// read to its end (unknown keywords included), -1 when it could not be opened or read, or names
+// two kinds of part at once; it shows no message for -1, and data_file_error() then says why.
 [[nodiscard]] int read_gear_data_file();
 
 // Why the last read_gear_data_file returned -1 ("No such file or directory").
@@ -18,7 +19,13 @@ const std::string& data_file_error();
 
 // Writes a data file from `values` under the dialog's data-file name, or under the design-file
 // name (extension replaced) when the data-file name is empty. Problems are shown in an error box.
+// The text a data file of `values` and `added` holds, as the writer writes it.
+std::string gear_data_file_text(const GearParameterRecord& values, const AddedInputRecord& added);
+
+// The added inputs written are those of AddedInputs.
 void write_gear_data_file(const GearParameterRecord& values, const char* data_name,
                           const char* dsn_name);
+void write_gear_data_file(const GearParameterRecord& values, const AddedInputRecord& added,
+                          const char* data_name, const char* dsn_name);
 
 }  // namespace gear

@@ -20,6 +20,7 @@ bool register_state_reset(void (*reset)()) {
 
 void reset_module_state_for_testing() {
     GearParameters = initial_parameters;
+    AddedInputs = initial_added_inputs;
     run_state = {};
     ToothProportions = {};
     set_math_constants();

@@ -1,5 +1,6 @@
 // All module-wide state and its one reset. The state of each subsystem lives in one place:
 //  - gear/records.hpp: GearParameters (set by the options, the data file and the dialog),
+//    AddedInputs beside it (set by the data file and the dialog),
 //    run_state (set by the run sequence), ToothProportions (set by the configuration step) and
 //    the math constants (set at the start of every run);
 //  - gear/config/config_scanner.hpp: the scanner's cursor (set by set_scan_text, moved by

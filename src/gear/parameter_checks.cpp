@@ -1,44 +1,18 @@
 // The dialog's rules for the gear values, for runs whose values come from a data file: the
-// whole numbers and the reals within the dialog's ranges (both ends included), and a finite
-// diametral pitch of at least the tolerance.
+// whole numbers and the reals within the ranges of the table of inputs (both ends included), the
+// colour among the dialog's list, and a finite diametral pitch of at least the tolerance.
 #include "gear/parameter_checks.hpp"
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "base/c_locale.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
 namespace gear {
 namespace {
-
-struct IntegerRange {
-    const char* label;  // as the dialog's field is labelled
-    std::int32_t GearParameterRecord::*field;
-    long minimum;
-    long maximum;
-};
-
-struct RealRange {
-    const char* label;
-    double GearParameterRecord::*field;
-    double minimum;
-    double maximum;
-};
-
-constexpr IntegerRange integer_ranges[] = {
-    {"Layer", &GearParameterRecord::layer, 0, 255},
-    {"No. of Teeth", &GearParameterRecord::num_teeth, 1, 65535},
-};
-
-constexpr RealRange real_ranges[] = {
-    {"Fillet radius", &GearParameterRecord::fillet_radius, 0.0, 1.0e12},
-    {"Backlash", &GearParameterRecord::backlash, 0.0, 1.0e8},
-    {"Base fillet radius", &GearParameterRecord::base_fillet_radius, 0.0, 1.0e9},
-    {"Pressure angle", &GearParameterRecord::pressure_angle, 0.0, 90.0},
-};
 
 // The dialog's limits of a real field: fixed notation with 15 decimals, untrimmed.
 constexpr int range_digits = 15;
@@ -49,22 +23,27 @@ void refuse(const std::string& text) { host::show_error_box(text.c_str(), "Error
 
 int check_gear_parameters() {
     const GearParameterRecord& values = GearParameters;
-    for (const IntegerRange& range : integer_ranges) {
-        const long value = values.*range.field;
-        if (value >= range.minimum && value <= range.maximum) continue;
-        refuse(std::string(range.label) + " is " + std::to_string(value) +
-               ". Please enter an integer between " + std::to_string(range.minimum) + " and " +
-               std::to_string(range.maximum) + ".");
-        return -1;
-    }
-    for (const RealRange& range : real_ranges) {
-        const double value = values.*range.field;
-        if (value >= range.minimum && value <= range.maximum) continue;  // NaN fails
-        refuse(std::string(range.label) + " is " + base::format_c("%.15g", value) +
-               ". Please enter a number between " +
-               base::format_c("%-*.*f", range_digits, range_digits, range.minimum) + " and " +
-               base::format_c("%-*.*f", range_digits, range_digits, range.maximum) + ".");
-        return -1;
+    // The whole numbers first, then the reals, each in the dialog's order.
+    for (const bool whole : {true, false}) {
+        for (const GearInput& input : gear_inputs()) {
+            if (!has_range(input) || is_whole_number(input) != whole) continue;
+            const double value = input_value(input, values, AddedInputs);
+            if (within_range(input, value)) continue;
+            if (whole) {
+                refuse(std::string(input.dialog_label) + " is " +
+                       std::to_string(static_cast<long>(value)) +
+                       ". Please enter an integer between " +
+                       std::to_string(static_cast<long>(input.minimum)) + " and " +
+                       std::to_string(static_cast<long>(input.maximum)) + ".");
+            } else {
+                refuse(std::string(input.dialog_label) + " is " + base::format_c("%.15g", value) +
+                       ". Please enter a number between " +
+                       base::format_c("%-*.*f", range_digits, range_digits, input.minimum) +
+                       " and " +
+                       base::format_c("%-*.*f", range_digits, range_digits, input.maximum) + ".");
+            }
+            return -1;
+        }
     }
     // A pitch equal to the tolerance passes; one that is not a number does not.
     if (!(values.diametral_pitch >= math.tolerance)) {

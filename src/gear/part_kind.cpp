@@ -1,4 +1,4 @@
-// The kind of part of the run, and the proportions of a ring's tooth spaces.
+// The proportions of a ring's tooth spaces, and the bounds of a ring and a rack.
 #include "gear/part_kind.hpp"
 
 #include <algorithm>
@@ -9,17 +9,10 @@
 namespace gear {
 
 namespace {
-PartKind run_kind = PartKind::external;
 // The addendum of the external gear whose teeth a ring's spaces are: that of its pinions.
 double pinion_addendum = 0.0;
-[[maybe_unused]] const bool registered = register_state_reset([] {
-    run_kind = PartKind::external;
-    pinion_addendum = 0.0;
-});
+[[maybe_unused]] const bool registered = register_state_reset([] { pinion_addendum = 0.0; });
 }  // namespace
-
-PartKind part_kind_of_run() { return run_kind; }
-void set_part_kind_of_run(PartKind kind) { run_kind = kind; }
 
 int smallest_ring_pinion(double pitch_radius, double base_radius) {
     const double c = base_radius / pitch_radius;

@@ -1,19 +1,14 @@
-// The kind of part a run makes: an external gear, an internal (ring) gear or a rack, and the
-// tooth proportions of a ring, which are those of its tooth spaces. The kind is read from one
-// place, part_kind_of_run, by everything that draws or checks the part.
+// The kind of part a run makes (an external gear, an internal (ring) gear or a rack) as the
+// geometry reads it, from one place, and the tooth proportions of a ring, which are those of
+// its tooth spaces, with the rules that bound a ring and a rack.
 #pragma once
-
-#include <cstdint>
 
 #include "gear/records.hpp"
 
 namespace gear {
 
-enum class PartKind : std::int32_t { external = 0, internal = 1, rack = 2 };
-
-// The kind of part the run makes (external at load and after the reset).
-[[nodiscard]] PartKind part_kind_of_run();
-void set_part_kind_of_run(PartKind kind);
+// The kind of part the run makes: the added input part_kind (records.hpp).
+[[nodiscard]] inline PartKind part_kind_of_run() { return AddedInputs.part_kind; }
 
 // A ring's tooth spaces are the teeth of the external gear of its tooth count turned inside out:
 // with the external gear's proportions in `p`, this makes `p` describe that space as a tooth,

@@ -7,6 +7,7 @@
 namespace gear {
 
 GearParameterRecord GearParameters = initial_parameters;
+AddedInputRecord AddedInputs = initial_added_inputs;
 RunStateRecord run_state = {};
 ToothProportionRecord ToothProportions = {};
 MathConstants math = {};

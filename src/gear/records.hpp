@@ -1,7 +1,8 @@
-// The module-wide records: the gear parameters, the run state, the tooth proportions and the
-// math constants. They live from the loading of the module to its unloading; nothing resets them
-// at the start of a call, so a second call starts from what the first one left. The one reset
-// of all module state, these records and the state of the subsystems, is in module_state.hpp.
+// The module-wide records: the gear parameters and the inputs added beside them, the run state,
+// the tooth proportions and the math constants. They live from the loading of the module to its
+// unloading; nothing resets them at the start of a call, so a second call starts from what the
+// first one left. The one reset of all module state, these records and the state of the
+// subsystems, is in module_state.hpp.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,21 @@ struct GearParameterRecord {
 inline constexpr GearParameterRecord initial_parameters = {
     2.0, 0.05, 0.05, 0.0, 20.0, 20, 1, {}, {}, 1, 0, 13,
 };
+
+// The kind of part the gear inputs describe.
+enum class PartKind : std::int32_t { external = 0, internal = 1, rack = 2 };
+
+// The inputs this project adds beside GearParameters, each one row of the table of the gear's
+// inputs (gear/gear_inputs.hpp). At their initial values every output is what it is without
+// them. Lengths are in modules (a length of value / diametral pitch).
+struct AddedInputRecord {
+    double profile_shift;         // profile-shift coefficient x, modules
+    double tip_shortening;        // how much lower the outside circle lies, modules
+    std::int32_t generated_root;  // 0 or 1: the root as the rack cutter generates it
+    PartKind part_kind;
+};
+
+inline constexpr AddedInputRecord initial_added_inputs = {0.0, 0.0, 0, PartKind::external};
 
 struct RunStateRecord {
     void* host_window;                 // parent of the gear dialog
@@ -69,6 +85,7 @@ struct MathConstants {
 
 // The records, with their initial values at load (see records.cpp).
 extern GearParameterRecord GearParameters;
+extern AddedInputRecord AddedInputs;
 extern RunStateRecord run_state;
 extern ToothProportionRecord ToothProportions;
 extern MathConstants math;

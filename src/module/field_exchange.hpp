@@ -1,6 +1,7 @@
 // The module's own exchange rule for the real-valued fields of the gear dialog (fillet radius,
-// base fillet radius, backlash, pressure angle): shown in fixed notation with the trailing zeros
-// trimmed, parsed strictly, and range-checked with the limits in fixed notation.
+// base fillet radius, backlash, pressure angle, and the added profile shift and tip shortening):
+// shown in fixed notation with the trailing zeros trimmed, parsed strictly, and range-checked
+// with the limits in fixed notation.
 #pragma once
 
 #include <string>

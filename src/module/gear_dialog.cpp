@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "dialog/exchange.hpp"
 #include "gear/data_file.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 #include "module/cogmaker_app.hpp"
@@ -58,23 +61,90 @@ ControlTemplate label(const char* text, dialog::Rect rect) {
 
 // The label a user reads beside a field.
 std::string field_label(int id) {
-    switch (id) {
-        case ids::num_teeth:
-            return "No. of Teeth";
-        case ids::diametral_pitch:
-            return "Diametral Pitch";
-        case ids::fillet_radius:
-            return "Fillet radius";
-        case ids::base_fillet_radius:
-            return "Base fillet radius";
-        case ids::backlash:
-            return "Backlash";
-        case ids::layer:
-            return "Layer";
-        case ids::pressure_angle:
-            return "Pressure angle";
-        default:
-            return std::string();
+    const GearInput* input = gear_input_of_control(id);
+    return input != nullptr && input->control != InputControl::check_box &&
+                   input->control != InputControl::text_field
+               ? std::string(input->dialog_label)
+               : std::string();
+}
+
+// One input's control, loaded from the dialog's copy of the values or read back into it, under
+// the rule of its kind of control; a field with a range is checked right after it is read.
+void exchange_input(dialog::CDataExchange& dx, const GearInput& input, GearParameterRecord& values,
+                    AddedInputRecord& added, std::string& dsn_file, std::string& data_file) {
+    const int id = input.control_id;
+    double value = input_value(input, values, added);
+    switch (input.control) {
+        case InputControl::none:
+            return;
+        case InputControl::text_field:
+            dialog::exchange_text(dx, id, id == ids::dsn_file ? dsn_file : data_file);
+            return;
+        case InputControl::platform_real:
+            dialog::exchange_real(dx, id, value);
+            break;
+        case InputControl::module_real:
+            exchange_real_field(dx, id, value, input.digits);
+            if (has_range(input)) validate_real_range(dx, value, input.minimum, input.maximum);
+            break;
+        case InputControl::unsigned_field: {
+            auto number = static_cast<unsigned>(static_cast<std::int32_t>(value));
+            dialog::exchange_unsigned(dx, id, number);
+            if (has_range(input)) {
+                dialog::validate_unsigned_range(dx, number, static_cast<unsigned>(input.minimum),
+                                                static_cast<unsigned>(input.maximum));
+            }
+            value = static_cast<std::int32_t>(number);
+            break;
+        }
+        case InputControl::colour_list:
+        case InputControl::choice_list: {
+            int index = static_cast<int>(value);
+            dialog::exchange_list_index(dx, id, index);
+            // A choice with none chosen is the first choice.
+            if (input.control == InputControl::choice_list && index < 0) index = 0;
+            value = index;
+            break;
+        }
+        case InputControl::check_box: {
+            int check = static_cast<int>(value);
+            dialog::exchange_check(dx, id, check);
+            value = check;
+            break;
+        }
+    }
+    set_input_value(input, values, added, value);
+}
+
+dialog::Rect rect_of(const InputPlace& place) {
+    return {place.x, place.y, place.width, place.height};
+}
+
+// The controls of the added inputs, after the specified ones, in the order of the table of
+// inputs and where the table places them: a label and its field or list, or a check box.
+void add_input_controls(std::vector<ControlTemplate>& controls) {
+    for (const GearInput& input : gear_inputs()) {
+        if (!input.added || input.control_place.width == 0) continue;
+        if (input.label_place.width != 0)
+            controls.push_back(label(input.dialog_label, rect_of(input.label_place)));
+        const dialog::Rect rect = rect_of(input.control_place);
+        switch (input.control) {
+            case InputControl::check_box:
+                controls.push_back(check_box(input.control_id, input.dialog_label, rect));
+                break;
+            case InputControl::choice_list:
+            case InputControl::colour_list: {
+                ControlTemplate list = dialog::make_control(
+                    input.control_id, ControlKind::drop_down_list, "", rect, true);
+                for (const InputChoice& choice : input.choices)
+                    list.items.emplace_back(choice.dialog_item);
+                controls.push_back(std::move(list));
+                break;
+            }
+            default:
+                controls.push_back(edit(input.control_id, rect));
+                break;
+        }
     }
 }
 
@@ -94,7 +164,7 @@ const dialog::DialogTemplate& gear_dialog_template() {
             "12 - Red",      "13 - Purple",     "14 - Yellow",     "15 - White"};
         ControlTemplate accept = button(ids::accept, "&Accept", {172, 238, 35, 15});
         accept.kind = ControlKind::default_push_button;
-        return dialog::DialogTemplate{
+        dialog::DialogTemplate dialog{
             .id = gear_dialog_template_id,
             .title = "Construct a Gear dsn file",
             .rect = {25, 25, 251, 258},
@@ -133,6 +203,8 @@ const dialog::DialogTemplate& gear_dialog_template() {
                 label("Backlash", {4, 164, 40, 10}),
                 edit(ids::pressure_angle, {60, 142, 65, 12}),
             }};
+        add_input_controls(dialog.controls);
+        return dialog;
     }();
     return gear_dialog;
 }
@@ -144,39 +216,15 @@ CGearDlg::CGearDlg(void* parent_window) : CDialog(gear_dialog_template(), parent
 CGearDlg::~CGearDlg() { grey_brush_.DeleteObject(); }
 
 void CGearDlg::LoadFromRecord() {
-    diametral_pitch_ = GearParameters.diametral_pitch;
+    values_ = GearParameters;
+    added_ = AddedInputs;
     dsn_file_ = GearParameters.dsn_file;
     data_file_ = GearParameters.data_file;
-    layer_ = static_cast<unsigned>(GearParameters.layer);
-    color_ = GearParameters.color;
-    shaved_ = GearParameters.shaved;
-    whole_gear_ = GearParameters.whole_gear;
-    num_teeth_ = static_cast<unsigned>(GearParameters.num_teeth);
-    fillet_radius_ = GearParameters.fillet_radius;
-    backlash_ = GearParameters.backlash;
-    base_fillet_radius_ = GearParameters.base_fillet_radius;
-    pressure_angle_ = GearParameters.pressure_angle;
 }
 
 void CGearDlg::DoDataExchange(dialog::CDataExchange& dx) {
-    dialog::exchange_real(dx, ids::diametral_pitch, diametral_pitch_);
-    dialog::exchange_text(dx, ids::dsn_file, dsn_file_);
-    dialog::exchange_text(dx, ids::data_file, data_file_);
-    dialog::exchange_unsigned(dx, ids::layer, layer_);
-    dialog::validate_unsigned_range(dx, layer_, 0, 255);
-    dialog::exchange_list_index(dx, ids::color, color_);
-    dialog::exchange_check(dx, ids::shaved, shaved_);
-    dialog::exchange_check(dx, ids::whole_gear, whole_gear_);
-    dialog::exchange_unsigned(dx, ids::num_teeth, num_teeth_);
-    dialog::validate_unsigned_range(dx, num_teeth_, 1, 65535);
-    exchange_real_field(dx, ids::fillet_radius, fillet_radius_, real_field_digits);
-    validate_real_range(dx, fillet_radius_, 0.0, 1.0e12);
-    exchange_real_field(dx, ids::backlash, backlash_, real_field_digits);
-    validate_real_range(dx, backlash_, 0.0, 1.0e8);
-    exchange_real_field(dx, ids::base_fillet_radius, base_fillet_radius_, real_field_digits);
-    validate_real_range(dx, base_fillet_radius_, 0.0, 1.0e9);
-    exchange_real_field(dx, ids::pressure_angle, pressure_angle_, real_field_digits);
-    validate_real_range(dx, pressure_angle_, 0.0, 90.0);
+    for (const GearInput& input : gear_inputs())
+        exchange_input(dx, input, values_, added_, dsn_file_, data_file_);
 }
 
 bool CGearDlg::OnInitDialog() {
@@ -252,23 +300,16 @@ void CGearDlg::OnOK() {
     }
     if (host::set_output_file(data_file_, path_key, dsn_file_, "dsn") != 0) return;
 
-    GearParameters.diametral_pitch = diametral_pitch_;
-    GearParameters.fillet_radius = fillet_radius_;
-    GearParameters.base_fillet_radius = base_fillet_radius_;
-    GearParameters.backlash = backlash_;
-    GearParameters.num_teeth = static_cast<std::int32_t>(num_teeth_);
-    GearParameters.shaved = shaved_;
-    GearParameters.whole_gear = whole_gear_;
-    GearParameters.layer = static_cast<std::int32_t>(layer_);
-    GearParameters.color = color_;
+    // A refused pitch leaves the record with every value but those set after the check.
+    copy_gear_inputs(values_, added_, GearParameters, AddedInputs, true);
     // A pitch equal to the tolerance passes.
     if (GearParameters.diametral_pitch < math.tolerance) {
         host::show_error_box("Diametral pitch of the gear is not given.", "Error");
         return;
     }
-    GearParameters.pressure_angle = pressure_angle_;
+    copy_gear_inputs(values_, added_, GearParameters, AddedInputs);
 
-    write_gear_data_file(GearParameters, data_file_.c_str(), dsn_file_.c_str());
+    write_gear_data_file(GearParameters, AddedInputs, data_file_.c_str(), dsn_file_.c_str());
     copy_file_name(GearParameters.dsn_file, dsn_file_.c_str());
     copy_file_name(GearParameters.data_file, data_file_.c_str());
     host::enable_host_window();
@@ -278,39 +319,21 @@ void CGearDlg::OnOK() {
 void CGearDlg::DrawPicture(dialog::CPicture& picture) {
     // The quiet read writes the dialog's values as Accept's would; they are put back after, so
     // that only Accept and Open change what the dialog holds.
-    const double pitch = diametral_pitch_, fillet = fillet_radius_, backlash = backlash_;
-    const double base_fillet = base_fillet_radius_, pressure = pressure_angle_;
+    const GearParameterRecord kept_values = values_;
+    const AddedInputRecord kept_added = added_;
     const std::string dsn = dsn_file_, data = data_file_;
-    const unsigned layer = layer_, teeth = num_teeth_;
-    const int colour = color_, shaved = shaved_, whole = whole_gear_;
 
     std::string message;
     int failed_id = dialog::no_id;
     const bool read = ReadFieldsQuietly(message, failed_id);
     GearParameterRecord values = GearParameters;
-    values.diametral_pitch = diametral_pitch_;
-    values.fillet_radius = fillet_radius_;
-    values.base_fillet_radius = base_fillet_radius_;
-    values.backlash = backlash_;
-    values.num_teeth = static_cast<std::int32_t>(num_teeth_);
-    values.shaved = shaved_;
-    values.whole_gear = whole_gear_;
-    values.layer = static_cast<std::int32_t>(layer_);
-    values.color = color_;
-    values.pressure_angle = pressure_angle_;
+    AddedInputRecord added = AddedInputs;
+    copy_gear_inputs(values_, added_, values, added);
 
-    diametral_pitch_ = pitch;
-    fillet_radius_ = fillet;
-    backlash_ = backlash;
-    base_fillet_radius_ = base_fillet;
-    pressure_angle_ = pressure;
+    values_ = kept_values;
+    added_ = kept_added;
     dsn_file_ = dsn;
     data_file_ = data;
-    layer_ = layer;
-    num_teeth_ = teeth;
-    color_ = colour;
-    shaved_ = shaved;
-    whole_gear_ = whole;
 
     if (!read) {
         // The field's own message, after the field's label.
@@ -318,7 +341,7 @@ void CGearDlg::DrawPicture(dialog::CPicture& picture) {
         picture.notes.push_back(field.empty() ? message : field + ": " + message);
         return;
     }
-    draw_gear_preview(values, picture);
+    draw_gear_preview(values, added, picture);
 }
 
 void CGearDlg::OnCancel() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialog/dialog.hpp"
+#include "gear/gear_inputs.hpp"
 
 namespace gear {
 
@@ -24,29 +25,18 @@ void end_run_windows(bool show_outcome = true);
 
 inline constexpr int gear_dialog_template_id = 143;
 
-// The ids of the gear dialog's controls.
+// The ids of the gear dialog's buttons; those of its inputs' controls are in gear/gear_inputs.hpp.
 namespace ids {
 inline constexpr int open = 106;
 inline constexpr int save = 107;
-inline constexpr int dsn_file = 103;
 inline constexpr int browse = 109;
-inline constexpr int num_teeth = 1002;
-inline constexpr int diametral_pitch = 1001;
-inline constexpr int fillet_radius = 1007;
-inline constexpr int base_fillet_radius = 1010;
-inline constexpr int backlash = 1009;
-inline constexpr int layer = 1005;
-inline constexpr int color = 198;
-inline constexpr int shaved = 1006;
-inline constexpr int whole_gear = 1008;
 inline constexpr int help = 108;
 inline constexpr int accept = dialog::id_ok;
-inline constexpr int data_file = 101;
 inline constexpr int cancel = dialog::id_cancel;
-inline constexpr int pressure_angle = 199;
 }  // namespace ids
 
-// The template: the frame and its 28 controls in tab order, the colour list's 16 items included.
+// The template: the frame and its 28 specified controls in tab order, the colour list's 16 items
+// included, then the 7 controls of the added inputs.
 const dialog::DialogTemplate& gear_dialog_template();
 
 // Where the preview of the gear is shown: a pane right of the template's frame (251 units
@@ -79,21 +69,14 @@ class CGearDlg : public dialog::CDialog {
     void OnBrowse();
     void OnHelp();
 
-    // In the order the dialog declares them.
-    double diametral_pitch_ = 0.0;
+    // The dialog's own copy of every gear value: the file names as typed, and the numbers,
+    // flags and choices of the table of inputs in records of their own.
+    GearParameterRecord values_{};
+    AddedInputRecord added_{};
     std::string dsn_file_;
     std::string data_file_;
-    unsigned layer_ = 0;
-    int color_ = 0;  // the index of the selected colour item, -1 for none
-    int shaved_ = 0;
-    int whole_gear_ = 0;
-    unsigned num_teeth_ = 0;
-    double fillet_radius_ = 0.0;
     dialog::CBrush grey_brush_;  // paints the disabled Data File field like the dialog round it
     int brush_ready_ = 0;
-    double backlash_ = 0.0;
-    double base_fillet_radius_ = 0.0;
-    double pressure_angle_ = 0.0;
 };
 
 }  // namespace gear

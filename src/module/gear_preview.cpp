@@ -20,6 +20,7 @@
 #include "gear/abort.hpp"
 #include "gear/config/config_scanner.hpp"
 #include "gear/config/configuration.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/tooth/ring.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_state.hpp"
@@ -38,6 +39,7 @@ class SavedModuleState {
   public:
     SavedModuleState()
         : parameters_(GearParameters),
+          added_(AddedInputs),
           run_(run_state),
           proportions_(ToothProportions),
           math_(math),
@@ -45,6 +47,7 @@ class SavedModuleState {
           cursor_(save_scan_cursor()) {}
     ~SavedModuleState() {
         GearParameters = parameters_;
+        AddedInputs = added_;
         run_state = run_;
         ToothProportions = proportions_;
         math = math_;
@@ -56,6 +59,7 @@ class SavedModuleState {
 
   private:
     GearParameterRecord parameters_;
+    AddedInputRecord added_;
     RunStateRecord run_;
     ToothProportionRecord proportions_;
     MathConstants math_;
@@ -266,25 +270,16 @@ void set_view(const DrawnOutline& outline, double outside_radius, bool whole_gea
 
 // The run's stages on the module's records, which the caller has saved; true with the design
 // file's bytes in `bytes`, or false with why not in `why`.
-bool run_stages(const GearParameterRecord& values, std::vector<std::uint8_t>& bytes,
-                std::vector<std::string>& why, std::vector<std::string>& notes) {
+bool run_stages(const GearParameterRecord& values, const AddedInputRecord& added,
+                std::vector<std::uint8_t>& bytes, std::vector<std::string>& why,
+                std::vector<std::string>& notes) {
     host::RecordingFrontEnd recorded;
     const host::ScopedFrontEnd quiet(recorded);
 
     // As Accept copies the values; a pitch below the tolerance never reaches the run.
-    GearParameterRecord& record = GearParameters;
-    record.diametral_pitch = values.diametral_pitch;
-    record.fillet_radius = values.fillet_radius;
-    record.base_fillet_radius = values.base_fillet_radius;
-    record.backlash = values.backlash;
-    record.num_teeth = values.num_teeth;
-    record.shaved = values.shaved;
-    record.whole_gear = values.whole_gear;
-    record.layer = values.layer;
-    record.color = values.color;
-    record.pressure_angle = values.pressure_angle;
+    copy_gear_inputs(values, added, GearParameters, AddedInputs);
     set_math_constants();
-    if (record.diametral_pitch < math.tolerance) {
+    if (GearParameters.diametral_pitch < math.tolerance) {
         why.push_back("Diametral pitch of the gear is not given.");
         return false;
     }
@@ -326,7 +321,8 @@ bool run_stages(const GearParameterRecord& values, std::vector<std::uint8_t>& by
 
 }  // namespace
 
-void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& picture) {
+void draw_gear_preview(const GearParameterRecord& values, const AddedInputRecord& added,
+                       dialog::CPicture& picture) {
     picture = dialog::CPicture{};
     const SavedModuleState saved;
 
@@ -337,7 +333,7 @@ void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& pict
 
     std::vector<std::uint8_t> bytes;
     std::vector<std::string> why, notes;
-    if (!run_stages(drawn, bytes, why, notes)) {
+    if (!run_stages(drawn, added, bytes, why, notes)) {
         picture.notes = why;
         return;
     }

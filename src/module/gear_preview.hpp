@@ -7,17 +7,19 @@
 
 namespace gear {
 
-// Draws the gear that a run would make from `values` (the gear values as Accept would copy them
-// into GearParameters) into `picture`: the outline as the tooth driver writes it, the pitch,
-// base and root circles, and one line of figures (outside and root diameter, tooth thickness on
-// the pitch circle). When the values cannot make a gear, the picture holds only the message the
-// run would give. Notes of the run (a corrected base fillet radius or backlash, mates that cut
-// into a radial foot) follow the figures. A whole gear of more than 1000 teeth is drawn as one
-// tooth, and a note says so.
+// Draws the gear that a run would make from `values` and `added` (the gear values as Accept would
+// copy them into GearParameters and AddedInputs) into `picture`: the outline as the tooth driver
+// writes it, the pitch, base and root circles, and one line of figures (outside and root diameter,
+// tooth thickness on the pitch circle). When the values cannot make a gear, the picture holds only
+// the message the run would give. Notes of the run (a corrected base fillet radius or backlash,
+// mates that cut into a radial foot) follow the figures. A whole gear of more than 1000 teeth is
+// drawn as one tooth, and a note says so.
 //
 // The run's stages work on the module's records. They run here on a saved copy of them, with
 // their messages kept from the user, and every record is put back as it was before this
-// returns: GearParameters, ToothProportions and the run state are never changed by a preview.
-void draw_gear_preview(const GearParameterRecord& values, dialog::CPicture& picture);
+// returns: GearParameters, AddedInputs, ToothProportions and the run state are never changed by a
+// preview.
+void draw_gear_preview(const GearParameterRecord& values, const AddedInputRecord& added,
+                       dialog::CPicture& picture);
 
 }  // namespace gear
