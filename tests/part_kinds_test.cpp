@@ -14,6 +14,8 @@
 #include "dsn/part_kind.hpp"
 #include "gear/part_kind.hpp"
 #include "gear/tooth/ring.hpp"
+#include "host/host.hpp"
+#include "module/gear_preview.hpp"
 #include "support_kinds.hpp"
 
 namespace {
@@ -222,6 +224,41 @@ TEST_F(PartKinds, OneToothOfARackIsOneTooth) {
     const dsn::Drawing d = make(s);
     EXPECT_EQ(d.records.size(), 8u);
     EXPECT_FALSE(dsn::analyse_outline(d).closed());
+}
+
+// The dialog's preview draws a rack along its pitch line and a ring within its rim, with their
+// own figures and the ring's note.
+TEST_F(PartKinds, ThePreviewDrawsRacksAndRings) {
+    struct Case {
+        PartKind kind;
+        const char* figures;
+    } cases[] = {
+        {PartKind::rack,
+         "Pitch 1.5708   Addendum 0.5   Dedendum 0.675   Thickness on pitch line 0.785398"},
+        {PartKind::internal, "Tip dia. 29.0914   Root dia. 31.35   Rim dia. 34.35"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        gear::GearParameterRecord values = gear::initial_parameters;
+        values.num_teeth = c.kind == PartKind::rack ? 30 : 60;
+        gear::AddedInputRecord added = gear::initial_added_inputs;
+        added.part_kind = c.kind;
+        const std::string env = environment(true);
+        host::init_host_env(env.c_str());
+        dialog::CPicture picture;
+        gear::draw_gear_preview(values, added, picture);
+        ASSERT_FALSE(picture.notes.empty());
+        EXPECT_EQ(picture.notes.front(), c.figures);
+        EXPECT_GT(picture.paths.size(), 30u);
+        EXPECT_EQ(gear::AddedInputs.part_kind, PartKind::external);
+        if (c.kind == PartKind::internal) {
+            EXPECT_NE(picture.notes.back().find("Internal gear of 60 teeth"), std::string::npos);
+            // The rim is in the view.
+            EXPECT_GE(picture.view_max.x, 17.175);
+        } else {
+            EXPECT_GE(picture.view_max.x, 46.3);
+        }
+    }
 }
 
 }  // namespace
