@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gear/config/config_values.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
+#include "host/design_header.hpp"
 #include "support.hpp"
 
 namespace {
@@ -142,6 +144,24 @@ TEST_F(ConfigStep, CorrectsBaseFilletRadiusAndBacklashInThatOrder) {
     }
 }
 
+// A backlash of 0 is never "corrected" to 0, whatever thickness gear.cfg makes of the tooth; any
+// other backlash above it still is.
+TEST_F(ConfigStep, ABacklashOfZeroIsNeverCorrected) {
+    const std::string negative_pitch =
+        "Operation default\ndiametral_pitch default\npressure_angle default\n"
+        "P = 0 - N / DP\nA = 1 / DP\nC = 0.25 / DP\nB = 9.147\n";
+    for (const double backlash : {0.0, -0.0, 0.1}) {
+        SCOPED_TRACE(backlash);
+        recorded.clear();
+        gear::GearParameters.backlash = backlash;
+        ASSERT_EQ(run_with(negative_pitch), 0);
+        ASSERT_LT(gear::ToothProportions.pitch_radius, 0.0);
+        EXPECT_EQ(gear::GearParameters.backlash, 0.0);
+        EXPECT_EQ(info_texts(), backlash == 0.0 ? std::vector<std::string>{}
+                                                : std::vector<std::string>{backlash_message});
+    }
+}
+
 // The fit that the run sequence hands over lowers the radius until the module state is reset;
 // after the reset only the clearance limits it again.
 TEST_F(ConfigStep, TheResetForgetsTheBaseFilletFit) {
@@ -164,8 +184,11 @@ TEST_F(ConfigStep, FailuresAreReportedOnceAndKeepThePreviousProportions) {
         const char* what;
         std::string cfg;
         double diametral_pitch;
-        const char* message;
+        std::string message;
     };
+    const std::string found = "The configuration file " + dir.file("gear.cfg");
+    std::string design(std::begin(host::design_file_magic), std::end(host::design_file_magic));
+    design += std::string(example_cfg);  // what follows the magic does not matter
     const std::string no_block =
         "Operation shaved\ndiametral_pitch default\n"
         "pressure_angle default\nP = N / DP\nA = 1 / DP\n"
@@ -189,6 +212,11 @@ TEST_F(ConfigStep, FailuresAreReportedOnceAndKeepThePreviousProportions) {
         {"a malformed definition", unclosed, 2.0, undefined_message},
         {"a lower-case variable", lower_case, 2.0, undefined_message},
         {"a zero diametral pitch", example_cfg, 0.0, undefined_message},  // P = N / 0
+        // A file that is no configuration at all is told for what it is.
+        {"a design file", design, 2.0,
+         found + " is a design file, not tooth proportions. Exiting."},
+        {"a binary file", std::string(example_cfg) + std::string(1, '\0'), 2.0,
+         found + " holds binary bytes, not tooth proportions. Exiting."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -86,9 +86,9 @@ TEST_F(DataFile, EachLineSetsItsFieldByTheKeywordAndNumberRules) {
         {"cOlOr\t8\n", 8, nullptr, &R::color},
         {"COLOR13\n", 13, nullptr, &R::color},       // the keyword ends at the digit
         {"   \t LAYER 9\n", 9, nullptr, &R::layer},  // white space before the keyword
-        {"LAYER = 5\n", 0, nullptr, &R::layer},      // no number after the keyword
         {"LAYER  \t 5\n", 5, nullptr, &R::layer},    // blanks and a tab before it
-        {"LAYER\n", 0, nullptr, &R::layer},
+        {"LAYER\n", 0, nullptr, &R::layer},          // nothing after the keyword: 0
+        {"LAYER \t \r\n", 0, nullptr, &R::layer},
         {"Layer 6 and more words\n", 6, nullptr, &R::layer},
         {"NUM_TEETH 30\r\n", 30, nullptr, &R::num_teeth},  // a line ended by CR LF
         {"NUM_TEETH 2147483647.9\n", 2147483647, nullptr, &R::num_teeth},
@@ -108,8 +108,10 @@ TEST_F(DataFile, EachLineSetsItsFieldByTheKeywordAndNumberRules) {
         {"SHAVED -2.5\n", 1, nullptr, &R::shaved},  // any other number sets it
         {"Whole_gear 0\n", 0, nullptr, &R::whole_gear},
         {"WHOLE_GEAR\t0.0 and more\n", 0, nullptr, &R::whole_gear},
-        {"whole_gear no\n", 1, nullptr, &R::whole_gear},  // no number: set, as a bare flag
+        {"whole_gear no\n", 1, nullptr, &R::whole_gear},  // after a blank: ignored
         {"whole_gear = 0\n", 1, nullptr, &R::whole_gear},
+        {"\xEF\xBB\xBFNUM_TEETH 31\n", 31, nullptr, &R::num_teeth},  // a UTF-8 byte-order mark
+        {"\xEF\xBB\xBF\xEF\xBB\xBFNUM_TEETH 31\n", 20, nullptr, &R::num_teeth},  // one mark only
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -125,6 +127,69 @@ TEST_F(DataFile, EachLineSetsItsFieldByTheKeywordAndNumberRules) {
             EXPECT_EQ(GearParameters.*c.integer, static_cast<std::int32_t>(c.expected));
         }
         EXPECT_TRUE(recorded.boxes().empty());
+    }
+}
+
+// A keyword followed by something that is neither blank nor a number is not understood: its
+// line is passed over, the field keeps its value, and the user sees what stands there.
+TEST_F(DataFile, AKeywordFollowedByNeitherABlankNorANumberIsNotUnderstood) {
+    using R = gear::GearParameterRecord;
+    struct Case {
+        std::string line;
+        std::string shown;  // the value as the message shows it
+        const char* keyword;
+        double R::*real = nullptr;
+        std::int32_t R::*integer = nullptr;
+    };
+    const std::string nbsp = "\xC2\xA0";  // a no-break space in UTF-8
+    const Case cases[] = {
+        {"NUM_TEETH" + nbsp + "40\n", "\\xC2\\xA040", "NUM_TEETH", nullptr, &R::num_teeth},
+        {"Diametral_pitch " + nbsp + "2.5\r\n", "\\xC2\\xA02.5", "Diametral_pitch",
+         &R::diametral_pitch},
+        {"LAYER = 5\n", "= 5", "LAYER", nullptr, &R::layer},
+        {"color:5\n", ":5", "color", nullptr, &R::color},
+        {"BACKLASH \x01" + std::string("0.5\n"), "\\x010.5", "BACKLASH", &R::backlash},
+        {"FILLET_RADIUS " + std::string(60, 'x') + "\n", std::string(40, 'x') + "...",
+         "FILLET_RADIUS", &R::fillet_radius},
+        {"Shaved" + nbsp + "\n", "\\xC2\\xA0", "Shaved", nullptr, &R::shaved},  // run together
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        gear::reset_module_state_for_testing();
+        GearParameters.layer = 9;
+        GearParameters.shaved = 0;
+        const gear::GearParameterRecord before = GearParameters;
+        recorded.clear();
+        ASSERT_EQ(read("NUM_TEETH 12\n" + c.line), 0);
+        EXPECT_EQ(box_texts("Data file error"),
+                  std::vector<std::string>{"Value '" + c.shown + "' of '" + c.keyword +
+                                           "' is not a number at line no. 2\n"});
+        if (c.real != nullptr) {
+            EXPECT_EQ(GearParameters.*c.real, before.*c.real);
+        } else if (c.integer != &R::num_teeth) {
+            EXPECT_EQ(GearParameters.*c.integer, before.*c.integer);
+        } else {
+            EXPECT_EQ(GearParameters.num_teeth, 12);  // the line before still counts
+        }
+    }
+}
+
+// Line ends of other systems: a lone carriage return ends a line as a newline or CR LF does.
+TEST_F(DataFile, LinesEndedByACarriageReturnAloneAreLinesOfTheirOwn) {
+    const std::string lines[] = {"NUM_TEETH 31", "LAYER 4", "Oops", "COLOR 5"};
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        gear::reset_module_state_for_testing();
+        recorded.clear();
+        std::string text = "\xEF\xBB\xBF";
+        for (const std::string& line : lines) text += line + end;
+        ASSERT_EQ(read(text), 0);
+        EXPECT_EQ(GearParameters.num_teeth, 31);
+        EXPECT_EQ(GearParameters.layer, 4);
+        EXPECT_EQ(GearParameters.color, 5);
+        EXPECT_EQ(box_texts("Data file error"),
+                  std::vector<std::string>{"Unknown line type 'Oops' at line no. 3\n"});
+        EXPECT_EQ(gear::run_state.data_file_line, 4);
     }
 }
 
@@ -220,41 +285,45 @@ TEST_F(DataFile, IntegerThatDoesNotFitLeavesItsFieldAndSaysSo) {
                                             }));
 }
 
-TEST_F(DataFile, LongLinesAreReadAsPiecesOf130CharactersEachWithItsOwnNumber) {
-    // 200 characters and a newline: the first 130 characters are line 1, the other 70 with the
-    // newline are line 2.
+TEST_F(DataFile, LongLinesAreReadAsPiecesOf130CharactersUnderTheNumberOfTheirLine) {
+    // 200 characters and a newline: the first 130 characters are read as one piece, the other
+    // 70 with the newline as the next; both are line 1 of the file.
     std::string first = "NUM_TEETH 33";
     first.resize(130, ' ');
     std::string second = "Wrong";
     second.resize(70, ' ');
-    // Exactly 130 characters before the newline: the newline alone is the next line.
+    // Exactly 130 characters before the newline: the newline alone is the next piece.
     std::string exact = "LAYER 8";
     exact.resize(130, ' ');
-    // 129 characters and the newline fit one piece.
+    // 129 characters and the newline fit one piece; so do 129 and a CR LF.
     std::string fits = "COLOR 9";
     fits.resize(129, ' ');
-    const std::string file =
-        first + second + "\n" + exact + "\n" + "Third\n" + fits + "\n" + "Fourth\n";
+    std::string fits_crlf = "FILLET_RADIUS 0.25";
+    fits_crlf.resize(129, ' ');
+    const std::string file = first + second + "\n" + exact + "\n" + "Third\n" + fits + "\n" +
+                             fits_crlf + "\r\n" + "Fourth\n";
     ASSERT_EQ(read(file), 0);
     EXPECT_EQ(GearParameters.num_teeth, 33);
     EXPECT_EQ(GearParameters.layer, 8);
     EXPECT_EQ(GearParameters.color, 9);
+    EXPECT_EQ(GearParameters.fillet_radius, 0.25);
     EXPECT_EQ(box_texts("Data file error"),
-              (std::vector<std::string>{"Unknown line type 'Wrong' at line no. 2\n",
-                                        "Unknown line type 'Third' at line no. 5\n",
-                                        "Unknown line type 'Fourth' at line no. 7\n"}));
+              (std::vector<std::string>{"Unknown line type 'Wrong' at line no. 1\n",
+                                        "Unknown line type 'Third' at line no. 3\n",
+                                        "Unknown line type 'Fourth' at line no. 6\n"}));
+    EXPECT_EQ(gear::run_state.data_file_line, 6);
 }
 
 TEST_F(DataFile, LongKeywordIsShownInFullOncePerLineOfTheFile) {
     const std::string word(300, 'K');
     ASSERT_EQ(read(word + "\n" + word), 0);
-    // 300 letters make three pieces, 130, 130, and 40 with the newline, each counted; the line
-    // of the file gets one box, with the first piece's keyword in full.
+    // 300 letters make three pieces, 130, 130, and 40 with the newline; the line of the file
+    // gets one box, with the first piece's keyword in full.
     EXPECT_EQ(box_texts("Data file error"),
               (std::vector<std::string>{
                   "Unknown line type '" + std::string(130, 'K') + "' at line no. 1\n",
-                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 4\n"}));
-    EXPECT_EQ(gear::run_state.data_file_line, 6);
+                  "Unknown line type '" + std::string(130, 'K') + "' at line no. 2\n"}));
+    EXPECT_EQ(gear::run_state.data_file_line, 2);
 }
 
 TEST_F(DataFile, ManyBadLinesShowFiveBoxesAndACountOfTheRest) {
@@ -433,7 +502,7 @@ TEST_F(DataFile, AddedInputsAreSetByTheirLinesAndAtTheirDefaultWhenNotNamed) {
     } cases[] = {
         {"NUM_TEETH 30\n", 0.0, 0.0, 0, PartKind::external},  // nothing named: the defaults
         {"profile_shift -0.25\ntip_shortening 0.05\n", -0.25, 0.05, 0, PartKind::external},
-        {"PROFILE_SHIFT = 1\n", 0.0, 0.0, 0, PartKind::external},  // no number: 0
+        {"PROFILE_SHIFT\n", 0.0, 0.0, 0, PartKind::external},  // nothing after it: 0
         {"Generated_root\n", 0.0, 0.0, 1, PartKind::external},
         {"Generated_root 2\n", 0.0, 0.0, 1, PartKind::external},
         {"Generated_root\nGenerated_root 0\n", 0.0, 0.0, 0, PartKind::external},

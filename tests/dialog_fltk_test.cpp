@@ -556,4 +556,48 @@ TEST_F(FltkDialogSmoke, TheFileChoosersStartInTheDesignFolderAndWriteNothingUnde
     EXPECT_EQ(written, "");
 }
 
+// The chooser's Home entry (Alt+H) takes it to the home folder the environment names, and the
+// environment stays as the host has it: a file there is chosen by its name alone.
+TEST_F(FltkDialogSmoke, TheChoosersHomeEntryIsTheHomeFolder) {
+    test_support::TempDir home;
+    test_support::write_text(home.path() / "athome.gr", "Num_teeth 44\n");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home != nullptr ? old_home : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    std::string home_while_shown;
+    const int result = drive([&home_while_shown] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        click(gear, 212, 8, 35, 12);  // Open
+        const std::string open = window("Open");
+        if (open.empty()) return std::string("the chooser did not appear");
+        const char* now = std::getenv("HOME");
+        home_while_shown = now != nullptr ? now : "";
+        run({"xdotool", "mousemove", "--window", open, "10", "10"});
+        key("alt+h");
+        type("athome.gr");
+        key("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A chooser still open (a name it could not find) is closed with its box.
+        const Result still = run({"xdotool", "search", "--onlyvisible", "--name", "^Open$"});
+        if (still.ok && !still.out.empty()) key("Escape Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+        key("Escape");
+        return std::string();
+    });
+    if (old_home != nullptr)
+        ::setenv("HOME", saved_home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(result, gear::dialog_cancelled);
+    EXPECT_EQ(home_while_shown, home.path().string());
+    EXPECT_EQ(std::string(gear::GearParameters.data_file), (home.path() / "athome.gr").string());
+    EXPECT_EQ(gear::GearParameters.num_teeth, 44);
+    std::string written;
+    for (const auto& entry : test_support::fs::recursive_directory_iterator(home.path()))
+        written += entry.path().filename().string() + " ";
+    EXPECT_EQ(written, "athome.gr ");
+}
+
 }  // namespace

@@ -427,11 +427,13 @@ TEST_F(GearDialog, APitchBelowTheToleranceStopsAcceptAfterTheFirstCopies) {
     });
     run();
 
-    // A negative pitch is stopped the same way; one equal to the tolerance passes.
+    // A negative pitch is stopped the same way, and told as given; one equal to the tolerance
+    // passes.
     recorded.clear();
     backend.Type(ids::dsn_file, "out.dsn").Type(ids::diametral_pitch, "-3").Enter().Escape();
     run();
-    EXPECT_EQ(box_texts(), std::vector<std::string>{"Diametral pitch of the gear is not given."});
+    EXPECT_EQ(box_texts(),
+              std::vector<std::string>{"Diametral pitch is -3. It must be at least 0.00000001."});
     backend.Type(ids::dsn_file, "out.dsn").Type(ids::diametral_pitch, "1e-8").Enter();
     EXPECT_EQ(run(), gear::dialog_accepted);
 }

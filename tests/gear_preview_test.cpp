@@ -146,6 +146,7 @@ TEST_F(GearPreview, SaysWhyWhenThereIsNoGearWithoutAnyBox) {
          "Configuration for selected diametral pitch and pressure angle \n"
          "not found in gear.cfg file. Exiting."},
         {ids::diametral_pitch, "0", "Diametral pitch of the gear is not given."},
+        {ids::diametral_pitch, "-2.5", "Diametral pitch is -2.5. It must be at least 0.00000001."},
         {ids::profile_shift, "2",
          "Profile shift: Please enter a number between -1.000000000000000 and "
          "1.500000000000000."},

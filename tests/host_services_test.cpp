@@ -400,8 +400,10 @@ TEST(HostOptionScanner, SplitsWordsAndFindsValues) {
         {"-$", {{'?', ""}}},
         {"\"my gear.gr\" -D", {{'$', "my gear.gr"}, {'D', ""}}},
         {"dir/\"a b\".gr", {{'$', "dir/a b.gr"}}},
-        {"\"-D\"", {{'$', "-D"}}},  // quoted: a plain word
-        {"-- -D", {{'$', "-D"}}},   // after "--" every word is plain
+        {"\"-D\"", {{'$', "-D"}}},                        // quoted: a plain word
+        {"-- -D", {{'$', "-D"}}},                         // after "--" every word is plain
+        {"--odd.gr -D", {{'$', "--odd.gr"}, {'D', ""}}},  // no option letter is '-'
+        {"-D-", {{'D', ""}, {'-', ""}}},
         {"-", {{'$', "-"}}},
         {"\"say \\\"hi\\\"\" a\\b", {{'$', "say \"hi\""}, {'$', "a\\b"}}},
         {"\"open", {{'$', "open"}}},  // an unclosed quote runs to the end
@@ -530,6 +532,13 @@ TEST(HostFileNames, FileNameGiven) {
     EXPECT_NE(host::file_name_given(" a "), 0);
 }
 
+// `count` times the letter "ä", two bytes each in UTF-8.
+std::string umlauts(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xC3\xA4";
+    return text;
+}
+
 TEST_F(HostFiles, SetOutputFileChecksBothNames) {
     struct Case {
         std::string data_file;
@@ -543,6 +552,10 @@ TEST_F(HostFiles, SetOutputFileChecksBothNames) {
         {"", (dir_ / "out").string(), nullptr},
         {std::string(100, 'd'), "out.dsn", "has 100 characters, more than the 99"},
         {"gear1.gr", std::string(97, 'o'), "has 101 characters, more than the 99"},  // + ".dsn"
+        // The limit counts bytes: 50 letters of two bytes each do not fit.
+        {"", umlauts(50) + ".dsn",
+         "has 54 characters (104 bytes), more than the 99 bytes a file name may have."},
+        {umlauts(49), "", "has 53 characters (102 bytes), more than the 99 bytes"},  // + ".dsn"
         {"gear1.gr", missing_dir, "does not exist"},
         {missing_dir + ".gr", "", "does not exist"},
     };

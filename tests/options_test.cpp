@@ -53,6 +53,7 @@ TEST_F(Options, WordsNameTheFilesAndDAsksForTheDialog) {
         {"-% -n", 0, old_data, old_dsn, {"Unknown flag %", "Unknown flag n"}},
         {"-xD", 1, old_data, old_dsn, {"Unknown flag x"}},
         {"\"my gear.gr\" \"my gear.dsn\"", 0, "my gear.gr", "my gear.dsn", {}},
+        {"--odd.gr --odd.dsn", 0, "--odd.gr", "--odd.dsn", {}},  // names that start with "--"
         {"   ", 0, old_data, old_dsn, {}},
     };
     for (const OptionCase& c : cases) {

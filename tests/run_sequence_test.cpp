@@ -107,12 +107,17 @@ TEST_F(RunSequence, EmptyOptionTextWithoutDisplayEndsAsCancelWithoutTrace) {
 // values is reported as the one asked for, and the design file already there stays as it was.
 TEST_F(RunSequence, UnreadableDataFileFailsTheRunAndWritesNothing) {
     std::filesystem::create_directory(dir.path() / "folder.gr");
+    write_text(dir.path() / "noext", "NUM_TEETH 30\n");
     const struct {
         const char* options;
         std::string box;
     } cases[] = {
         {"missing.gr out.dsn", "Cannot read data file missing.gr: No such file or directory"},
-        {"missing out.dsn", "Cannot read data file missing: No such file or directory"},
+        // The name looked for is told when the extension made it another.
+        {"missing out.dsn",
+         "Cannot read data file missing (looked for missing.gr): No such file or directory"},
+        {"noext out.dsn",
+         "Cannot read data file noext (looked for noext.gr): No such file or directory"},
         // What was passed over along DSNPath is named with its folder.
         {"folder.gr out.dsn", "Cannot read data file folder.gr: " +
                                   (dir.path() / "folder.gr").string() + ": Is a directory"},
@@ -134,7 +139,7 @@ TEST_F(RunSequence, UnreadableDataFileFailsTheRunAndWritesNothing) {
         EXPECT_EQ(read_text(dir.path() / "out.dsn"), "previous design");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                                 std::filesystem::directory_iterator()),
-                  2);  // out.dsn and folder.gr: no temporary file
+                  3);  // out.dsn, folder.gr and noext: no temporary file
     }
 }
 

@@ -24,8 +24,8 @@ namespace gear {
 
 namespace {
 
-// A line is read in pieces of at most this many characters, its newline included; a longer
-// line goes on as the next piece, with its own line number.
+// A line is read in pieces of at most this many characters, its line end included; a longer
+// line goes on as the next piece, under the same line number.
 constexpr int piece_size = 130;
 
 // Numbers are read and written with a '.' whatever locale the host process runs in.
@@ -54,29 +54,76 @@ bool same_keyword(std::string_view read, std::string_view keyword) {
     return true;
 }
 
-// Reads the next piece of a line: at most piece_size characters, up to and including a newline.
-// Returns false at the end of the file (or on a read error, which `failed` then tells). The piece
-// is terminated; a NUL byte inside it ends what the parser sees of it, as with any C text.
-// `ends_line` tells whether the piece ends its line of the file (a newline, or the file's end).
-bool read_piece(std::FILE* stream, char (&piece)[piece_size + 1], bool& failed, bool& ends_line) {
-    int length = 0;
-    ends_line = false;
-    while (length < piece_size) {
-        const int c = std::getc(stream);
-        if (c == EOF) {
-            ends_line = true;
-            break;
+// The lines of a data file, piece by piece. A line ends at a newline, at a carriage return
+// followed by a newline, or at a carriage return alone (as older editors end lines); a UTF-8
+// byte-order mark at the start of the file, which some editors put before the first keyword, is
+// passed over.
+class PieceReader {
+  public:
+    // A piece holds at most piece_size characters, and the newline of a CR LF pair whose CR came
+    // last, with the terminator.
+    using Piece = char[piece_size + 2];
+
+    explicit PieceReader(std::FILE* stream) : stream_(stream) { PassOverByteOrderMark(); }
+
+    // Reads the next piece of a line: at most piece_size characters, up to and including its
+    // line end. Returns false at the end of the file (or on a read error, which Failed then
+    // tells). The piece is terminated; a NUL byte inside it ends what the parser sees of it, as
+    // with any C text. `ends_line` tells whether the piece ends its line of the file (a line end,
+    // or the file's end).
+    bool Next(Piece& piece, bool& ends_line) {
+        int length = 0;
+        ends_line = false;
+        while (length < piece_size) {
+            const int c = Get();
+            if (c == EOF) {
+                ends_line = true;
+                break;
+            }
+            piece[length++] = static_cast<char>(c);
+            if (c == '\n') {
+                ends_line = true;
+                break;
+            }
+            if (c == '\r') {
+                const int after = Get();
+                if (after == '\n') {
+                    piece[length++] = '\n';
+                } else if (after != EOF) {
+                    held_.insert(held_.begin(), static_cast<char>(after));
+                }
+                ends_line = true;
+                break;
+            }
         }
-        piece[length++] = static_cast<char>(c);
-        if (c == '\n') {
-            ends_line = true;
-            break;
-        }
+        piece[length] = '\0';
+        return length > 0 && !Failed();
     }
-    piece[length] = '\0';
-    failed = std::ferror(stream) != 0;
-    return length > 0 && !failed;
-}
+
+    bool Failed() const { return std::ferror(stream_) != 0; }
+
+  private:
+    int Get() {
+        if (held_.empty()) return std::getc(stream_);
+        const unsigned char c = static_cast<unsigned char>(held_.front());
+        held_.erase(held_.begin());
+        return c;
+    }
+
+    void PassOverByteOrderMark() {
+        static constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+        for (const unsigned char expected : mark) {
+            const int c = std::getc(stream_);
+            if (c == EOF) break;
+            held_.push_back(static_cast<char>(c));
+            if (c != expected) return;
+        }
+        if (held_.size() == sizeof mark) held_.clear();
+    }
+
+    std::FILE* stream_;
+    std::string held_;  // bytes read ahead, given out before the stream's next ones
+};
 
 // The problems of one read, shown so that a damaged file cannot flood the user with boxes: one
 // box for a line of the file however many pieces it is read in, the first few lines in boxes of
@@ -131,6 +178,36 @@ bool integer_fits(double value, std::string_view keyword, std::string_view value
     return true;
 }
 
+// What stands where a keyword's number was looked for, as a message shows it: up to the end of
+// the line, at most 40 characters, and every byte that is not printable ASCII as \xNN, so that a
+// no-break space or a control byte can be seen for what it is.
+std::string shown_text(const char* text) {
+    constexpr std::size_t most = 40;
+    std::string shown;
+    std::size_t count = 0;
+    for (; *text != '\0' && *text != '\n' && *text != '\r'; ++text) {
+        if (count++ == most) return shown + "...";
+        const auto byte = static_cast<unsigned char>(*text);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += *text;
+        } else {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            shown.append("\\x").append(1, digits[byte >> 4]).append(1, digits[byte & 0xF]);
+        }
+    }
+    return shown;
+}
+
+// A keyword followed by something that is neither blank nor a number: the line is not
+// understood and passed over, so that a value is never taken as 0 without a word.
+void report_not_a_number(std::string_view keyword, const char* text, LineProblems& problems) {
+    std::string message = "Value '";
+    message.append(shown_text(text)).append("' of '").append(keyword);
+    message.append("' is not a number at line no. ");
+    message.append(std::to_string(run_state.data_file_line)).append("\n");
+    problems.Report(message);
+}
+
 // What one read has seen of the inputs that are a choice of flags: for each input of the table,
 // the choices whose flag the file has left set.
 struct ChoicesSeen {
@@ -138,11 +215,20 @@ struct ChoicesSeen {
 };
 
 // A flag's value on its line: a bare keyword sets it; a number after it clears it when it is 0
-// and sets it otherwise. Whatever follows is ignored.
+// and sets it otherwise. After a blank, whatever follows is ignored.
 bool flag_value(const char* after_keyword) {
     const char* end = nullptr;
     const double value = read_number(after_keyword, &end);
     return !(end != after_keyword && value == 0.0);
+}
+
+// Whether a flag's keyword runs on into something that is neither blank nor a number
+// ("Shaved\xA0"): such a line is not understood.
+bool flag_runs_on(const char* after_keyword) {
+    if (*after_keyword == '\0' || is_blank(*after_keyword)) return false;
+    const char* end = nullptr;
+    read_number(after_keyword, &end);
+    return end == after_keyword;
 }
 
 void parse_piece(const char* piece, LineProblems& problems, ChoicesSeen& choices) {
@@ -160,7 +246,9 @@ void parse_piece(const char* piece, LineProblems& problems, ChoicesSeen& choices
             for (std::size_t k = 0; k < input.choices.size(); ++k) {
                 const InputChoice& choice = input.choices[k];
                 if (choice.keyword.empty() || !same_keyword(keyword, choice.keyword)) continue;
-                if (flag_value(stop)) {
+                if (flag_runs_on(stop)) {
+                    report_not_a_number(keyword, stop, problems);
+                } else if (flag_value(stop)) {
                     choices.set[row] |= 1u << k;
                 } else {
                     choices.set[row] &= ~(1u << k);
@@ -171,16 +259,25 @@ void parse_piece(const char* piece, LineProblems& problems, ChoicesSeen& choices
         }
         if (input.file_form == FileForm::none || !same_keyword(keyword, input.keyword)) continue;
         if (input.file_form == FileForm::flag) {
-            set_input_value(input, GearParameters, AddedInputs, flag_value(stop) ? 1 : 0);
+            if (flag_runs_on(stop)) {
+                report_not_a_number(keyword, stop, problems);
+            } else {
+                set_input_value(input, GearParameters, AddedInputs, flag_value(stop) ? 1 : 0);
+            }
             return;
         }
         const char* end = nullptr;
-        const double value = read_number(stop, &end);  // 0 when no number can be read
+        const double value = read_number(stop, &end);
+        const char* number = stop;
+        while (is_blank(*number)) ++number;
+        // Nothing after the keyword is a value of 0; anything else must be a number.
+        if (end == stop && *number != '\0') {
+            report_not_a_number(keyword, number, problems);
+            return;
+        }
         if (input.file_form == FileForm::real) {
             set_input_value(input, GearParameters, AddedInputs, value);
         } else {
-            const char* number = stop;
-            while (is_blank(*number)) ++number;
             const std::string_view value_text(
                 number, end > number ? static_cast<std::size_t>(end - number) : 0);
             if (integer_fits(value, keyword, value_text, problems))
@@ -227,7 +324,16 @@ std::string& read_error() {
     static std::string reason;
     return reason;
 }
-[[maybe_unused]] const bool registered = register_state_reset([] { read_error().clear(); });
+// Module state alike: the completed name that the last failed read looked for, when it is not
+// the name given.
+std::string& read_tried() {
+    static std::string name;
+    return name;
+}
+[[maybe_unused]] const bool registered = register_state_reset([] {
+    read_error().clear();
+    read_tried().clear();
+});
 
 // The lines of a data file: the specified keywords in their order, each always, then the added
 // inputs that are not at their initial value. Integers are written with %d, reals with %f; a set
@@ -277,6 +383,8 @@ std::string data_file_lines(const GearParameterRecord& values, const AddedInputR
 
 const std::string& data_file_error() { return read_error(); }
 
+const std::string& data_file_tried() { return read_tried(); }
+
 std::string gear_data_file_text(const GearParameterRecord& values, const AddedInputRecord& added) {
     return data_file_lines(values, added);
 }
@@ -285,11 +393,18 @@ int read_gear_data_file() {
     std::FILE* stream = nullptr;
     char opened[file_name_size] = {};
     read_error().clear();
+    read_tried().clear();
     if (host::open_host_file(&stream, opened, GearParameters.data_file, "DSNPath", "gr", "rt", 0) !=
             0 ||
         stream == nullptr) {
         read_error() = host::last_open_error();
         if (read_error().empty()) read_error() = "the file could not be opened";
+        // The name looked for, when the extension made it another than the one given (and it
+        // fits: a name too long says so in its reason).
+        if (std::strcmp(opened, GearParameters.data_file) != 0 &&
+            std::strlen(opened) < file_name_size - 1) {
+            read_tried() = opened;
+        }
         return -1;
     }
 
@@ -301,18 +416,21 @@ int read_gear_data_file() {
     }
 
     run_state.data_file_line = 0;
-    char piece[piece_size + 1];
-    bool failed = false;
+    PieceReader reader(stream);
+    PieceReader::Piece piece;
     bool ends_line = true;
     LineProblems problems;
     ChoicesSeen choices;
     for (;;) {
-        // A piece that follows one that ended its line starts the next line of the file.
-        if (ends_line) problems.StartLine();
-        if (!read_piece(stream, piece, failed, ends_line)) break;
-        ++run_state.data_file_line;
+        // A piece that follows one that ended its line starts the next line of the file; the
+        // pieces of a long line all tell that line's number.
+        const bool starts_line = ends_line;
+        if (starts_line) problems.StartLine();
+        if (!reader.Next(piece, ends_line)) break;
+        if (starts_line) ++run_state.data_file_line;
         parse_piece(piece, problems, choices);
     }
+    const bool failed = reader.Failed();
     const int error = errno;
     host::close_host_file(stream);
     problems.Finish(opened);

@@ -17,6 +17,10 @@ namespace gear {
 // Why the last read_gear_data_file returned -1 ("No such file or directory").
 const std::string& data_file_error();
 
+// The name the last failed read_gear_data_file looked for when the extension made it another
+// than the data-file name ("noext.gr" for "noext"); empty otherwise.
+const std::string& data_file_tried();
+
 // Writes a data file from `values` under the dialog's data-file name, or under the design-file
 // name (extension replaced) when the data-file name is empty. Problems are shown in an error box.
 // The text a data file of `values` and `added` holds, as the writer writes it.

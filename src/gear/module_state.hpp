@@ -9,7 +9,8 @@
 //    stages hand on (set by the tooth stages);
 //  - gear/config/configuration.cpp: the fit of the base fillet (set by set_base_fillet_fit, which
 //    the run sequence calls at the start of every run);
-//  - gear/data_file.cpp: why the last read of the data file failed (set by read_gear_data_file);
+//  - gear/data_file.cpp: why the last read of the data file failed and the name it looked for
+//    (set by read_gear_data_file);
 //  - module/options.cpp: whether the option text named a data file (set by read_options).
 // Each of these registers its reset here (this file resets the records itself), so that the one
 // reset restores whatever state the program links, without this library knowing the subsystems.

@@ -21,6 +21,15 @@ void refuse(const std::string& text) { host::show_error_box(text.c_str(), "Error
 
 }  // namespace
 
+std::string pitch_refusal_text(double pitch) {
+    // A negative pitch was given: it is told, with the least one taken.
+    if (pitch < 0.0) {
+        return "Diametral pitch is " + base::format_c("%.15g", pitch) + ". It must be at least " +
+               base::format_c("%.8f", math.tolerance) + ".";
+    }
+    return "Diametral pitch of the gear is not given.";
+}
+
 int check_gear_parameters() {
     const GearParameterRecord& values = GearParameters;
     // The whole numbers first, then the reals, each in the dialog's order.
@@ -47,7 +56,7 @@ int check_gear_parameters() {
     }
     // A pitch equal to the tolerance passes; one that is not a number does not.
     if (!(values.diametral_pitch >= math.tolerance)) {
-        refuse("Diametral pitch of the gear is not given.");
+        refuse(pitch_refusal_text(values.diametral_pitch));
         return -1;
     }
     // An infinite pitch (a data file's "inf") is no number to the dialog's field either.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace host {
@@ -14,8 +15,7 @@ int write_design_header(const char* text1, const char* text2, const char* name, 
         errno = EINVAL;
         return -1;
     }
-    static const unsigned char magic[8] = {0x43, 0x4D, 0x4B, 0x44, 0x53, 0x4E, 0x1A, 0x0A};
-    std::vector<unsigned char> bytes(magic, magic + 8);
+    std::vector<unsigned char> bytes(std::begin(design_file_magic), std::end(design_file_magic));
     auto put16 = [&bytes](std::size_t value) {
         bytes.push_back(static_cast<unsigned char>(value & 0xFF));
         bytes.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));

@@ -31,8 +31,9 @@ const std::string& dsn_path();
 // split into words at blanks and tabs; double quotes group blanks into a word ("my gear.gr",
 // also inside a word: dir/"a b".gr), and a backslash escapes a double quote or a backslash
 // (before any other character it is kept). A word that starts with '-' and is not quoted holds
-// option letters, which may be grouped ("-Dx"); every other word, "-" alone included, is a plain
-// word, returned as '$'. After the word "--" every word is a plain word. Letters followed by ':' in
+// option letters, which may be grouped ("-Dx"); every other word, "-" alone and a word that
+// starts with "--" ("--odd.gr") included, is a plain word, returned as '$'. After the word "--"
+// every word is a plain word. Letters followed by ':' in
 // `letters` take a value: the rest of the word ("-s5"), else the next word ("-s 5"), else an empty
 // text. A letter not in `letters` is returned as itself; ':' and '$' in an option word come back as
 // '?'. Returns -1 when no word is left. init_host_env, or a different option text, starts over.

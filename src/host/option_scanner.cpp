@@ -87,8 +87,11 @@ int get_option(int argc, char* const argv[], const char* letters) {
         if (s.letter_pos == 0) {
             if (s.next_word >= s.words.size()) return -1;
             const Word& word = s.words[s.next_word];
-            const bool option_word =
-                !s.only_plain && !word.quoted_start && word.text.size() > 1 && word.text[0] == '-';
+            // No option letter is '-': a word that starts with "--" and goes on ("--odd.gr") is
+            // a plain word, as a name that begins so is meant.
+            const bool option_word = !s.only_plain && !word.quoted_start && word.text.size() > 1 &&
+                                     word.text[0] == '-' &&
+                                     (word.text[1] != '-' || word.text.size() == 2);
             if (word.text == "--" && !s.only_plain && !word.quoted_start) {
                 s.only_plain = true;
                 ++s.next_word;

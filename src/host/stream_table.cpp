@@ -85,6 +85,22 @@ std::string stdio_mode(const char* mode) {
     return result;
 }
 
+// The length of a name and the limit, as a message says them. The limit counts bytes; a name of
+// plain ASCII has as many characters, and is told in characters alone, as the user counts them.
+// Any other name is told in both (a UTF-8 letter such as "ä" takes two bytes).
+std::string told_length(const std::string& name) {
+    std::size_t characters = 0;
+    for (const char c : name) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;  // not a continuation
+    }
+    const bool plain = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string text = std::to_string(characters) + " characters";
+    if (!plain) text += " (" + std::to_string(name.size()) + " bytes)";
+    text += ", more than the " + std::to_string(max_name_length);
+    return text + (plain ? " a file name may have" : " bytes a file name may have");
+}
+
 int fail(const std::string& reason, int error) {
     table().last_error = reason;
     errno = error;
@@ -128,10 +144,7 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
         // A name that its extension made too long is shown as completed, so that the count
         // matches the name it is told of.
         const std::string which = completed == name ? "" : " \"" + completed + "\"";
-        return fail("the name" + which + " has " + std::to_string(completed.size()) +
-                        " characters, more than the " + std::to_string(max_name_length) +
-                        " a file name may have",
-                    ENAMETOOLONG);
+        return fail("the name" + which + " has " + told_length(completed), ENAMETOOLONG);
     }
     if (injected_failure) return fail_errno(EACCES);
 
@@ -235,6 +248,11 @@ std::string host_file_target(std::FILE* stream) {
     return file != nullptr ? file->target : std::string{};
 }
 
+std::string host_file_written(std::FILE* stream) {
+    const OpenFile* file = stream != nullptr ? find(stream) : nullptr;
+    return file != nullptr && file->writing.output ? file->writing.output->target() : std::string{};
+}
+
 std::string host_file_read_as(std::FILE* stream) {
     const OpenFile* file = stream != nullptr ? find(stream) : nullptr;
     if (file == nullptr || !file->writing.output) return {};
@@ -261,9 +279,7 @@ bool host_file_replaces_lookup(std::FILE* stream, const char* name, const char* 
 }
 
 std::string name_too_long_text(const std::string& name) {
-    return "The file name \"" + name + "\" has " + std::to_string(name.size()) +
-           " characters, more than the " + std::to_string(max_name_length) +
-           " a file name may have.";
+    return "The file name \"" + name + "\" has " + told_length(name) + ".";
 }
 
 void remove_temporaries_on_signals() { base::install_signal_cleanup(); }

@@ -56,6 +56,10 @@ void close_host_files();
 // opened under; empty for a stream that open_host_file did not open.
 std::string host_file_target(std::FILE* stream);
 
+// The file that write stream `stream` writes in the end: its target, or the file a symbolic link
+// there leads to; empty for a stream that open_host_file did not open for writing.
+std::string host_file_written(std::FILE* stream);
+
 // The name under which this run (since the last init_host_env) opened for reading the very file
 // that write stream `stream` is to replace (same device and inode, so links and other spellings
 // are caught); empty when it read no such file.

@@ -11,6 +11,7 @@
 #include "dialog/exchange.hpp"
 #include "gear/data_file.hpp"
 #include "gear/gear_inputs.hpp"
+#include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 #include "module/cogmaker_app.hpp"
@@ -304,7 +305,7 @@ void CGearDlg::OnOK() {
     copy_gear_inputs(values_, added_, GearParameters, AddedInputs, true);
     // A pitch equal to the tolerance passes.
     if (GearParameters.diametral_pitch < math.tolerance) {
-        host::show_error_box("Diametral pitch of the gear is not given.", "Error");
+        host::show_error_box(pitch_refusal_text(GearParameters.diametral_pitch).c_str(), "Error");
         return;
     }
     copy_gear_inputs(values_, added_, GearParameters, AddedInputs);

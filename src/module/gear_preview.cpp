@@ -21,6 +21,7 @@
 #include "gear/config/config_scanner.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/gear_inputs.hpp"
+#include "gear/parameter_checks.hpp"
 #include "gear/part_kind.hpp"
 #include "gear/tooth/rack.hpp"
 #include "gear/tooth/ring.hpp"
@@ -282,7 +283,7 @@ bool run_stages(const GearParameterRecord& values, const AddedInputRecord& added
     copy_gear_inputs(values, added, GearParameters, AddedInputs);
     set_math_constants();
     if (GearParameters.diametral_pitch < math.tolerance) {
-        why.push_back("Diametral pitch of the gear is not given.");
+        why.push_back(pitch_refusal_text(GearParameters.diametral_pitch));
         return false;
     }
 

@@ -44,6 +44,28 @@ void refuse_design_over_input(const std::string& input) {
     host::show_error_box(text.c_str(), "File Open Error");
 }
 
+// Every run looks gear.cfg up along DSNPath: a design file of that name (or written through a
+// link to one) would stand in for the tooth proportions in every later run there. Returns true
+// after refusing it; the same file as the gear.cfg this run reads is told as such.
+bool refuse_configuration_name(std::FILE* stream, const char* opened) {
+    const auto named = [](const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        return path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
+                            "gear.cfg") == 0;
+    };
+    if (!named(opened) && !named(host::host_file_written(stream))) return false;
+    if (host::host_file_replaces_lookup(stream, "gear.cfg", "DSNPath")) {
+        refuse_design_over_input("gear.cfg");
+        return true;
+    }
+    const std::string text = "The design file \"" + std::string(opened) +
+                             "\" would be written as gear.cfg, the name of the tooth proportions "
+                             "that every run looks up; nothing is written. Choose another name "
+                             "for the design file.";
+    host::show_error_box(text.c_str(), "File Open Error");
+    return true;
+}
+
 // Ends the design file of a run: keeps it when everything was written, else throws away what
 // was written so that the user's previous file (if any) stays as it was. Returns the status.
 int finish_design_file(int status) {
@@ -113,6 +135,11 @@ int open_design_file() {
         refuse_design_over_input(input);
         return -1;
     }
+    if (refuse_configuration_name(run_state.dsn_stream, opened)) {
+        host::discard_host_file(run_state.dsn_stream);
+        run_state.dsn_stream = nullptr;
+        return -1;
+    }
     return 0;
 }
 
@@ -133,8 +160,10 @@ void run_sequence(int argc, char** argv) {
     int status = show_dialog == -1 ? -1 : 0;
 
     if (status == 0 && GearParameters.data_file[0] != '\0' && read_gear_data_file() != 0) {
-        const std::string text = "Cannot read data file " + std::string(GearParameters.data_file) +
-                                 ": " + data_file_error();
+        // The name as given, and the one looked for when the extension made it another.
+        std::string text = "Cannot read data file " + std::string(GearParameters.data_file);
+        if (!data_file_tried().empty()) text += " (looked for " + data_file_tried() + ")";
+        text += ": " + data_file_error();
         host::show_error_box(text.c_str(), "Error");
         // A data file the host named must be read: a gear from other values would be reported
         // as the one asked for. One left from an earlier run only fills the dialog.

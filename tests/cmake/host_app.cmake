@@ -52,10 +52,11 @@ if(TARGET cogmaker_module)
   cogmaker_host_test(HostAppWordWithBlank 1 "File Open Error: [^\n]*\"no dir/out\\.dsn\""
                      --dsn-path @WORK@ ${CMAKE_SOURCE_DIR}/examples/gear1.gr "no dir/out.dsn")
   # A data file of many lines that are not understood: a line of 1300 characters is one box,
-  # not one for each piece the reader takes, and after five boxes one counts the rest.
+  # not one for each piece the reader takes, and counts as one line; after five boxes one
+  # counts the rest.
   string(CONCAT _counted
-         "K' at line no\\. 2\n\nData file error: Unknown line type 'Bad' at line no\\. 13\n"
-         ".*line no\\. 15\n\nData file error: 7 more lines of [^\n]*many-bad-lines\\.gr were "
+         "K' at line no\\. 2\n\nData file error: Unknown line type 'Bad' at line no\\. 3\n"
+         ".*line no\\. 5\n\nData file error: 7 more lines of [^\n]*many-bad-lines\\.gr were "
          "not understood and passed over; they are not shown one by one\\.\n.*succeeded")
   cogmaker_host_test(HostAppManyBadLinesOfADataFileAreCounted 0 "${_counted}"
                      ${CMAKE_CURRENT_SOURCE_DIR}/data/datafile/many-bad-lines.gr @WORK@/out.dsn)

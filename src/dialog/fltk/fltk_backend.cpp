@@ -9,7 +9,9 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Preferences.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
@@ -18,7 +20,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,25 +183,69 @@ class CPicturePane : public Fl_Widget {
 
 }  // namespace
 
-void away_from_home(const std::function<void()>& action) {
-    const char* home = std::getenv("HOME");
-    const std::string saved = home != nullptr ? home : "";
-    ::setenv("HOME", "/dev/null", 1);
-    action();
-    if (home != nullptr)
-        ::setenv("HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("HOME");
+namespace {
+
+// The toolkit reads its options once, from preference files under the system's and the user's
+// folders, and the file chooser keeps its favourites in one too; both write their files back
+// (the user's under HOME) whatever was read. What decides that is private to the toolkit:
+// whether the options were read, the options themselves, and the chooser's preferences. An
+// explicit instantiation may name private members, which is how they are reached here, so that
+// neither the process's environment nor the user's home need change.
+template <unsigned char* OptionsRead, unsigned char (*Options)[Fl::OPTION_LAST],
+          Fl_Preferences** ChooserPreferences>
+struct ToolkitPreferences {
+    friend unsigned char& options_read() { return *OptionsRead; }
+    friend unsigned char (&options())[Fl::OPTION_LAST] { return *Options; }
+    friend Fl_Preferences*& chooser_preferences() { return *ChooserPreferences; }
+};
+template struct ToolkitPreferences<&Fl::options_read_, &Fl::options_, &Fl_File_Chooser::prefs_>;
+unsigned char& options_read();
+unsigned char (&options())[Fl::OPTION_LAST];
+Fl_Preferences*& chooser_preferences();
+
+// The options the toolkit knows, the key it keeps each under and its value when no file says.
+struct ToolkitOption {
+    Fl::Fl_Option option;
+    const char* key;
+    int initial;
+};
+constexpr ToolkitOption toolkit_options[] = {
+    {Fl::OPTION_ARROW_FOCUS, "ArrowFocus", 0},    {Fl::OPTION_VISIBLE_FOCUS, "VisibleFocus", 1},
+    {Fl::OPTION_DND_TEXT, "DNDText", 1},          {Fl::OPTION_SHOW_TOOLTIPS, "ShowTooltips", 1},
+    {Fl::OPTION_FNFC_USES_GTK, "FNFCUsesGTK", 1},
+};
+
+// Reads the options as the toolkit would, the system's first and the user's over them, without
+// writing: the group that holds them is opened by its index, which adds nothing to the file.
+void read_toolkit_options() {
+    for (const ToolkitOption& known : toolkit_options) options()[known.option] = known.initial;
+    for (const Fl_Preferences::Root root : {Fl_Preferences::SYSTEM, Fl_Preferences::USER}) {
+        Fl_Preferences file(root, "fltk.org", "fltk");
+        for (int index = 0; index < file.groups(); ++index) {
+            if (std::strcmp(file.group(index), "options") != 0) continue;
+            Fl_Preferences group(file, index);
+            for (const ToolkitOption& known : toolkit_options) {
+                int value = -1;
+                group.get(known.key, value, -1);
+                if (value >= 0) options()[known.option] = static_cast<unsigned char>(value);
+            }
+        }
+    }
+    options_read() = 1;
 }
+
+}  // namespace
 
 void keep_preferences_out_of_home() {
     static bool done = false;
     if (done) return;
     done = true;
-    // The toolkit reads its options from a preferences file under the home folder the first
-    // time one is asked for, and writes the file back; asked here first, it finds none and
-    // writes none.
-    away_from_home([] { Fl::option(Fl::OPTION_ARROW_FOCUS); });
+    if (options_read() == 0) read_toolkit_options();
+    // The chooser's favourites live for the session in a preferences file whose folder cannot
+    // be made ("/dev/null" is no folder): nothing is ever written for them.
+    if (chooser_preferences() == nullptr) {
+        chooser_preferences() = new Fl_Preferences("/dev/null", "fltk.org", "filechooser");
+    }
 }
 
 bool display_available() {

@@ -5,7 +5,6 @@
 // fltk_front_end.cpp (the front end).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +18,10 @@ namespace dialog::fltk {
 bool display_available();
 
 // The toolkit keeps its options and the file chooser's favourites in preference files under the
-// home folder, named from HOME when first used. `action` runs with HOME set to a path under
-// which nothing can be created, so that what it names there is never written (nor warned
-// about); keep_preferences_out_of_home does so once for the toolkit's options.
-void away_from_home(const std::function<void()>& action);
+// home folder, which it writes back whenever it reads them. Called before the toolkit is first
+// used, this reads the options without writing and gives the chooser preferences that are never
+// written, so that the module writes nothing under the user's home; the environment (HOME
+// included) is left as it is, and the chooser's Home entry names the user's home.
 void keep_preferences_out_of_home();
 
 // Dialog units to pixels, for the dialog font's base units of 6 by 13 pixels (an 8-point sans

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,17 +230,12 @@ std::optional<std::string> CFltkFrontEnd::prompt_file(const host::FilePrompt& pr
     std::string directory(path, 0, path.find(':'));
     if (directory.empty()) directory.assign(1, '.');
 
-    // The chooser keeps its favourites and settings in a preferences file under the home
-    // folder, named when the first chooser is made: it is made away from home.
-    static Fl_File_Chooser* chooser = nullptr;
-    if (chooser == nullptr) {
-        keep_preferences_out_of_home();
-        away_from_home([&] {
-            chooser =
-                new Fl_File_Chooser(directory.c_str(), filter.c_str(), Fl_File_Chooser::SINGLE, "");
-        });
-        chooser->preview(0);
-    }
+    // The chooser keeps its favourites in preferences that are never written; made for each
+    // prompt, its Home entry names the home folder as the environment says it now.
+    keep_preferences_out_of_home();
+    const auto chooser = std::make_unique<Fl_File_Chooser>(directory.c_str(), filter.c_str(),
+                                                           Fl_File_Chooser::SINGLE, "");
+    chooser->preview(0);
     chooser->type(prompt.mode == 1 ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::CREATE);
     chooser->label(prompt.mode == 1 ? "Open" : "Save As");
     chooser->filter(filter.c_str());

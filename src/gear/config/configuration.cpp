@@ -3,6 +3,8 @@
 // cannot fit the tooth.
 #include "gear/config/configuration.hpp"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/c_locale.hpp"
@@ -60,12 +62,37 @@ void correct_base_fillet_radius(const ToothProportionRecord& tooth) {
     }
 }
 
+// Why the file found as gear.cfg is no configuration at all (a design file written under that
+// name, any other binary file), naming the file; empty when it may be one. Its start is looked
+// at: a NUL byte there is no text. The stream is put back to its start.
+std::string not_a_configuration(std::FILE* stream) {
+    unsigned char start[8000];
+    const std::size_t length = std::fread(start, 1, sizeof start, stream);
+    std::rewind(stream);
+    std::string path = host::host_file_target(stream);
+    if (path.find('/') == std::string::npos) path.insert(0, "./");  // found in the current folder
+    if (length >= sizeof host::design_file_magic &&
+        std::memcmp(start, host::design_file_magic, sizeof host::design_file_magic) == 0) {
+        return "The configuration file " + path + " is a design file, not tooth proportions. " +
+               "Exiting.";
+    }
+    if (std::memchr(start, '\0', length) != nullptr) {
+        return "The configuration file " + path + " holds binary bytes, not tooth proportions. " +
+               "Exiting.";
+    }
+    return {};
+}
+
 }  // namespace
 
 void set_base_fillet_fit(BaseFilletFit fit) { base_fillet_fit = fit; }
 
 int read_configuration() {
     ConfigFile file;
+    if (const std::string problem = not_a_configuration(file.stream()); !problem.empty()) {
+        host::show_info_box(problem.c_str());
+        return -1;
+    }
     return read_configuration_from(file.stream());
 }
 
@@ -115,7 +142,10 @@ void derive_proportions(const ConfigVariableTable& table) {
     // The base fillet has to fit the tooth that the backlash check leaves, so that check's
     // outcome is applied first; its message still comes second.
     const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius;
-    const bool clear_backlash = thickness < GearParameters.backlash;  // equal values pass
+    // Equal values pass, and a backlash of 0 has nothing to clear (a gear.cfg whose pitch
+    // diameter comes out negative makes the thickness negative).
+    const bool clear_backlash =
+        thickness < GearParameters.backlash && GearParameters.backlash != 0.0;
     if (clear_backlash) GearParameters.backlash = 0.0;
     correct_base_fillet_radius(tooth);
     if (clear_backlash) host::show_info_box("Backlash exceeds tooth thickness. Set to 0.0");
