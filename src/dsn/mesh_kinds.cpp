@@ -11,6 +11,7 @@
 #include "dsn/curves.hpp"
 #include "dsn/mesh.hpp"
 #include "dsn/mesh_internal.hpp"
+#include "dsn/mesh_kinds.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/part_kind.hpp"
 #include "dsn/writers.hpp"

@@ -13,13 +13,17 @@ namespace {
 constexpr double relative = 1e-9;
 }  // namespace
 
-void PartSurvey::add(const Record& r) {
+void PartSurvey::add(const Record& r) { take(r, nullptr); }
+void PartSurvey::add(const Record& r, const RadiusRange& radii) { take(r, &radii); }
+
+void PartSurvey::take(const Record& r, const RadiusRange* radii) {
+    auto largest = [&] { return radii ? radii->largest : radius_range(r).largest; };
     if (const Line* l = std::get_if<Line>(&r.body)) {
         ++curves_;
         const double dx = l->end.x - l->start.x, dy = l->end.y - l->start.y;
         const double len = std::hypot(dx, dy);
         if (!(len > 0)) return;
-        largest_other_ = std::max(largest_other_, radius_range(r).largest);
+        largest_other_ = std::max(largest_other_, largest());
         if (std::fabs(dy) <= relative * len) {
             levels_.push_back({0.5 * (l->start.y + l->end.y), std::min(l->start.x, l->end.x),
                                std::max(l->start.x, l->end.x)});
@@ -34,12 +38,12 @@ void PartSurvey::add(const Record& r) {
             circles_.push_back(p->radius);
             return;
         }
-        largest_other_ = std::max(largest_other_, radius_range(r).largest);
+        largest_other_ = std::max(largest_other_, largest());
         if (centred) centred_arcs_.push_back(p->radius);
     } else if (std::holds_alternative<Spline>(r.body)) {
         ++curves_;
         ++splines_;
-        largest_other_ = std::max(largest_other_, radius_range(r).largest);
+        largest_other_ = std::max(largest_other_, largest());
     }
 }
 

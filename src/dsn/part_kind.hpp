@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "dsn/curves.hpp"
 #include "dsn/reader.hpp"
 
 namespace dsn {
@@ -37,9 +38,12 @@ struct PartFacts {
 class PartSurvey {
   public:
     void add(const Record& r);
+    // The same, with the radii that the caller has found of a curve record (curve_facts).
+    void add(const Record& r, const RadiusRange& radii);
     PartFacts finish() const;
 
   private:
+    void take(const Record& r, const RadiusRange* radii);
     struct Level {
         double y, x0, x1;
     };

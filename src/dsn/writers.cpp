@@ -173,10 +173,10 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
     PartSurvey part;
     s.header = passes.read([&](std::size_t index, const Record& r) {
         ++s.record_count;
-        part.add(r);
         ++s.records_by_type[r.type];
         s.layers.add(r);
         if (!curve_facts(r, facts, &s.box)) return;
+        part.add(r, facts.radii);
         ++s.curves_by_color[r.color];
         ++s.curves_by_layer[r.layer];
         builder.add(index, r, facts);
