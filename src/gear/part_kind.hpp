@@ -14,7 +14,8 @@ namespace gear {
 // with the external gear's proportions in `p`, this makes `p` describe that space as a tooth,
 // whose outside circle is the ring's root circle (the pitch radius plus the external gear's
 // dedendum) and whose root circle is the ring's tip circle, on the same base circle. The tip
-// circle is the pitch radius less the addendum, raised where needed to ring_tip_radius.
+// circle is the pitch radius less the addendum, raised where needed to interference_tip_radius
+// of the smallest pinion (smallest_ring_pinion).
 void turn_proportions_inside_out(ToothProportionRecord& p);
 
 // The addendum of the pinions of the ring that turn_proportions_inside_out last turned: the
