@@ -85,6 +85,7 @@ pid_t spawn(const std::vector<std::string>& args, int out_fd, int keep_fd) {
 
 struct Result {
     bool ok = false;
+    int exit_code = -1;  // -1 when ended by a signal
     std::string out;
 };
 
@@ -101,6 +102,7 @@ Result run(const std::vector<std::string>& args, int seconds = 30) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     }
     ::close(out[0]);
     return result;
@@ -512,6 +514,67 @@ TEST_F(FltkDialogSmoke, AfterAcceptTheRunsOutcomeIsShownInAWindow) {
     // The report to the host is made as ever.
     ASSERT_EQ(recorded.reports().size(), 1u);
     EXPECT_EQ(recorded.reports()[0].status, 0);
+}
+
+// Accept with a design file that is the data file the dialog saves: refused in a box naming
+// both, and the data file is left as it was.
+TEST_F(FltkDialogSmoke, ADesignFileThatIsTheDataFileIsRefused) {
+    const std::string data = "Num_teeth 31\n";
+    test_support::write_text(dir.path() / "g2.gr", data);
+    gear::copy_file_name(gear::GearParameters.data_file, "g2.gr");
+    const int result = drive([] {
+        const std::string gear = window("Construct a Gear dsn file");
+        if (gear.empty()) return std::string("the gear dialog did not appear");
+        click(gear, 36, 40, 170, 15);  // DSN File
+        type("g2.gr");
+        key("alt+a");
+        const std::string box = window("Error");
+        if (box.empty()) return std::string("the refusal did not appear");
+        run({"xdotool", "mousemove", "--window", box, "10", "10"});
+        key("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+        key("Escape");
+        return std::string();
+    });
+    EXPECT_EQ(result, gear::dialog_cancelled);
+    EXPECT_EQ(test_support::read_text(dir.path() / "g2.gr"), data);
+}
+
+// The connection to the display lost while a box is shown in the middle of a run (the client is
+// killed from the server's side): the real program ends the run as a failure it reports, keeps
+// no temporary file and leaves the process to end on its own terms, not the toolkit's.
+TEST_F(FltkDialogSmoke, ALostDisplayMidRunFailsTheRunAndLeavesNoTemporaryFile) {
+    // A base fillet too large for the tooth space: lowered, with an "Info" box, while the design
+    // file is being written.
+    test_support::write_text(dir.path() / "bf.gr", "Num_teeth 20\nBase_fillet_radius 5\n");
+    test_support::write_text(dir.path() / "bf.dsn", "previous design");
+    const std::string folder = dir.path().string();
+    Result program;
+    drive(
+        [] {
+            const std::string gear = window("Construct a Gear dsn file");
+            if (gear.empty()) return std::string("the gear dialog did not appear");
+            run({"xdotool", "mousemove", "--window", gear, "20", "20"});
+            key("alt+a");
+            const std::string info = window("Info");
+            if (info.empty()) return std::string("the Info box did not appear");
+            run({"xdotool", "windowkill", info});
+            return std::string();
+        },
+        [&] {
+            program = run({COGMAKER_BIN_DIR "/cogmaker", "--dsn-path",
+                           folder + ":" + test_support::source_path("data"), "-D",
+                           folder + "/bf.gr", folder + "/bf.dsn"},
+                          60);
+            return 0;
+        });
+    EXPECT_EQ(program.exit_code, 1) << program.out;
+    EXPECT_NE(program.out.find("Gear generation failed: "), std::string::npos) << program.out;
+    EXPECT_EQ(test_support::read_text(dir.path() / "bf.dsn"), "previous design");
+    for (const auto& entry : test_support::fs::directory_iterator(dir.path())) {
+        EXPECT_NE(entry.path().filename().string().rfind(".bf.dsn.", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(FltkDialogSmoke, TheFileChoosersStartInTheDesignFolderAndWriteNothingUnderTheHome) {

@@ -514,6 +514,58 @@ TEST_F(GearDialog, NamesThatDoNotFitAreRefusedNotCut) {
     EXPECT_TRUE(test_support::fs::is_empty(dir.path()));
 }
 
+// Saved first, the data file would be replaced at once by the design file of the same name:
+// Accept refuses, naming both, and writes nothing.
+TEST_F(GearDialog, ADesignFileThatIsTheDataFileIsRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        const char* data_file;  // the Data File field, as Open or Save fills it
+        std::string dsn_file;   // typed into DSN File
+        std::string box;
+    };
+    const auto refusal = [](const std::string& design, const std::string& data) {
+        return "The design file \"" + design + "\" is the same file as the data file \"" + data +
+               "\"; nothing is written. Choose another name for the design file.";
+    };
+    const Case cases[] = {
+        {"the same name", "g2.gr", "g2.gr", refusal("g2.gr", "g2.gr")},
+        {"another spelling", "g2.gr", (dir.path() / "g2.gr").string(),
+         refusal((dir.path() / "g2.gr").string(), "g2.gr")},
+        {"a link to the data file", "g2.gr", "link.dsn", refusal("link.dsn", "g2.gr")},
+        {"a data file named .dsn, no design file", "x.dsn", "", refusal("x.dsn", "x.dsn")},
+        {"a design file named .gr, no data file", "", "y.gr", refusal("y.gr", "y.gr")},
+        {"a data file not yet there", "new.gr", "new.gr", refusal("new.gr", "new.gr")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& item : test_support::fs::directory_iterator(dir.path()))
+            test_support::fs::remove_all(item.path());
+        test_support::write_text(dir.path() / "g2.gr", "Num_teeth 31\n");
+        test_support::write_text(dir.path() / "x.dsn", "Num_teeth 32\n");
+        test_support::fs::create_symlink("g2.gr", dir.path() / "link.dsn");
+        recorded.clear();
+        gear::copy_file_name(GearParameters.data_file, c.data_file);
+        backend = dialog::HeadlessBackend();
+        backend.Type(ids::dsn_file, c.dsn_file)
+            .Enter()
+            .Inspect([](dialog::CDialog& d) { EXPECT_TRUE(d.IsOpen()); })
+            .Escape();
+        EXPECT_EQ(run(), gear::dialog_cancelled);
+        EXPECT_EQ(box_texts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(test_support::read_text(dir.path() / "g2.gr"), "Num_teeth 31\n");
+        EXPECT_EQ(test_support::read_text(dir.path() / "x.dsn"), "Num_teeth 32\n");
+        EXPECT_FALSE(test_support::fs::exists(dir.path() / "new.gr"));
+        EXPECT_FALSE(test_support::fs::exists(dir.path() / "y.gr"));
+    }
+    // Apart, both are written.
+    recorded.clear();
+    gear::copy_file_name(GearParameters.data_file, "g2.gr");
+    backend = dialog::HeadlessBackend();
+    backend.Type(ids::dsn_file, "g2").Enter();
+    EXPECT_EQ(run(), gear::dialog_accepted);
+    EXPECT_TRUE(recorded.boxes().empty());
+}
+
 TEST_F(GearDialog, DismissedPromptsChangeNothing) {
     backend.Click(ids::open)
         .Click(ids::save)

@@ -302,12 +302,13 @@ TEST_F(HostFiles, OpenErrorsAreReportedWithTheirReason) {
     struct Case {
         const char* name;
         const char* mode;
-        const char* reason;
+        std::string reason;
     };
     fs::create_directory(dir_ / "folder.dsn");
     const Case cases[] = {
         {"", "wb", "no file name given"},
-        {"folder.dsn", "wb", "Is a directory"},
+        // Named with the DSNPath folder it was found in.
+        {"folder.dsn", "wb", (dir_ / "folder.dsn").string() + " is a folder"},
         {"nowhere/gear1", "wb", "the folder nowhere does not exist"},
     };
     for (const Case& c : cases) {

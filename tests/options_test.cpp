@@ -36,19 +36,20 @@ struct OptionCase {
 };
 
 TEST_F(Options, WordsNameTheFilesAndDAsksForTheDialog) {
-    // Names left by an earlier run, which the option text replaces only where it names a file.
+    // Names left by an earlier run, which the option text replaces only where it names a file;
+    // a data file named alone names the design file after it (dsn_file is cleared).
     const char* old_data = "old.gr";
     const char* old_dsn = "old.dsn";
     const OptionCase cases[] = {
         {"-D", 1, old_data, old_dsn, {}},
-        {"gear1.gr", 0, "gear1.gr", old_dsn, {}},
+        {"gear1.gr", 0, "gear1.gr", "", {}},
         {"gear1.gr out.dsn", 0, "gear1.gr", "out.dsn", {}},
         {"gear1.gr a.dsn b.dsn", 0, "gear1.gr", "b.dsn", {}},
-        {"gear1.gr -D", 1, "gear1.gr", old_dsn, {}},
+        {"gear1.gr -D", 1, "gear1.gr", "", {}},
         {"-D gear1.gr out.dsn", 1, "gear1.gr", "out.dsn", {}},
-        {"-s 5 gear1.gr", 0, "gear1.gr", old_dsn, {"Unknown flag s"}},
-        {"-s5 -i x gear1.gr", 0, "gear1.gr", old_dsn, {"Unknown flag s", "Unknown flag i"}},
-        {"-x gear1.gr", 0, "gear1.gr", old_dsn, {"Unknown flag x"}},
+        {"-s 5 gear1.gr", 0, "gear1.gr", "", {"Unknown flag s"}},
+        {"-s5 -i x gear1.gr", 0, "gear1.gr", "", {"Unknown flag s", "Unknown flag i"}},
+        {"-x gear1.gr", 0, "gear1.gr", "", {"Unknown flag x"}},
         // A letter that printf would take for a conversion comes out as itself.
         {"-% -n", 0, old_data, old_dsn, {"Unknown flag %", "Unknown flag n"}},
         {"-xD", 1, old_data, old_dsn, {"Unknown flag x"}},
@@ -78,10 +79,11 @@ TEST_F(Options, TheResetForgetsThatADataFileWasNamed) {
 
 TEST_F(Options, EachParseStartsWithTheDataFileWord) {
     ASSERT_EQ(parse("first.gr first.dsn"), 0);
-    // The next call's first word names the data file again, not the design file.
+    // The next call's first word names the data file again, not the design file, and the design
+    // file is then named after it, not the first call's.
     ASSERT_EQ(parse("second.gr"), 0);
     EXPECT_STREQ(GearParameters.data_file, "second.gr");
-    EXPECT_STREQ(GearParameters.dsn_file, "first.dsn");
+    EXPECT_STREQ(GearParameters.dsn_file, "");
 }
 
 // A cut name would name some other file: a word that does not fit is refused in full, and the

@@ -1,11 +1,13 @@
 // The output policy both programs share: where a write goes for plain files, links and loops,
-// and the removal of an unfinished temporary file when a signal ends the process.
+// the removal of an unfinished temporary file when a signal ends the process, and writes that
+// fail where a signal would end it.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "base/output_file.hpp"
 #include "base/signal_cleanup.hpp"
@@ -96,6 +98,34 @@ TEST(OutputFile, AnInterruptingSignalRemovesTheTemporaryFile) {
             ::testing::KilledBySignal(signal_number), "");
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.svg"});
         EXPECT_EQ(read_text(dir.path() / "out.svg"), "old");
+    }
+}
+
+// A write to a pipe whose reader has gone, or past the size limit, fails with EPIPE or EFBIG
+// while the holds last, and the signal it raised never reaches the process; afterwards the
+// thread's mask is as it was, and with holds ending out of order it stays held until the last.
+TEST(OutputFile, HeldWriteSignalsTurnIntoErrorsAndTheMaskIsRestored) {
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    {
+        auto first = std::make_unique<base::HoldWriteSignals>();
+        auto second = std::make_unique<base::HoldWriteSignals>();
+        first.reset();
+        errno = 0;
+        EXPECT_EQ(::write(fds[1], "x", 1), -1);
+        EXPECT_EQ(errno, EPIPE);
+        second.reset();
+    }
+    ::close(fds[1]);
+    sigset_t pending, after;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_EQ(::sigismember(&pending, SIGPIPE), 0);
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+        EXPECT_EQ(::sigismember(&after, signal_number), ::sigismember(&before, signal_number));
     }
 }
 

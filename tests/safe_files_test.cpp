@@ -5,6 +5,7 @@
 // outcome, the message, and that no file changed that should not have.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -38,7 +39,21 @@ struct Outcome {
     int exit_code = -1;  // -1 when ended by a signal
     int signal = 0;
     std::string output;  // stdout and stderr together
+    std::string piped;   // what the program wrote to descriptor 3, when that was a pipe
 };
+
+// How a program is started beyond its arguments.
+struct RunOptions {
+    std::string input = {};        // its standard input
+    std::string input_file = {};   // else, when named, this file of the folder fed through a pipe
+    long file_size_limit = 0;      // the largest file it may write (RLIMIT_FSIZE), 0 for no limit
+    bool pipe_on_fd3 = false;      // descriptor 3 is a pipe, read to its end (Outcome::piped)
+    std::string file_on_fd3 = {};  // else, when named, descriptor 3 is open on this file there
+};
+
+// A program that neither ends nor is ended by its test is stopped after this long, so that a
+// hang fails its case instead of the whole run.
+constexpr unsigned run_time_limit_seconds = 120;
 
 // What a file is, for telling whether it changed: its kind, permissions, and its contents or the
 // text of the link.
@@ -65,15 +80,34 @@ std::map<std::string, Entry> snapshot(const fs::path& dir) {
 // gets the child's process id while it runs (the reader of a pipe, the sender of a signal).
 Outcome run_in(const fs::path& dir, const std::string& program,
                const std::vector<std::string>& args,
-               const std::function<void(pid_t)>& while_running = {}) {
+               const std::function<void(pid_t)>& while_running = {},
+               const RunOptions& options = {}) {
     TempDir capture;
     const std::string out_file = capture.file("output");
+    const std::string in_file = capture.file("input");
+    write_text(in_file, options.input);
+    int fd3[2] = {-1, -1};
+    if (options.pipe_on_fd3 && ::pipe2(fd3, O_CLOEXEC) != 0) return {};
+    int fed[2] = {-1, -1};
+    if (!options.input_file.empty() && ::pipe2(fed, O_CLOEXEC) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open(in_file.c_str(), O_RDONLY);
+        ::dup2(options.input_file.empty() ? in : fed[0], 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(120);
+        if (options.pipe_on_fd3) ::dup2(fd3[1], 3);
+        if (!options.pipe_on_fd3 && !options.file_on_fd3.empty()) {
+            ::dup2(::open(options.file_on_fd3.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 3);
+        }
+        if (options.file_size_limit > 0) {
+            const rlim_t limit = static_cast<rlim_t>(options.file_size_limit);
+            const rlimit size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        }
+        ::alarm(run_time_limit_seconds);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("DSNPath");
@@ -85,10 +119,39 @@ Outcome run_in(const fs::path& dir, const std::string& program,
         ::execv(program.c_str(), argv.data());
         ::_exit(121);
     }
+    Outcome outcome;
+    std::thread feeder;
+    if (!options.input_file.empty()) {
+        ::close(fed[0]);
+        feeder = std::thread([fd = fed[1], bytes = read_text(dir / options.input_file)] {
+            // A program that stops reading early gives this thread EPIPE, not the test SIGPIPE.
+            sigset_t pipe_signal;
+            ::sigemptyset(&pipe_signal);
+            ::sigaddset(&pipe_signal, SIGPIPE);
+            ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+    }
+    std::thread reader;
+    if (options.pipe_on_fd3) {
+        ::close(fd3[1]);
+        reader = std::thread([&outcome, fd = fd3[0]] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                outcome.piped.append(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
+        });
+    }
     if (while_running) while_running(child);
     int status = 0;
     ::waitpid(child, &status, 0);
-    Outcome outcome;
+    if (reader.joinable()) reader.join();
+    if (feeder.joinable()) feeder.join();
     if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     outcome.output = read_text(out_file);
@@ -129,6 +192,35 @@ class SafeFiles : public ::testing::Test {
         const Outcome made = run_in(dir_.path(), cogmaker, host({"gear1.gr", name}));
         ASSERT_EQ(made.exit_code, 0) << made.output;
     }
+    // A data file of a gear whose design file is large (about 2.4 MB), and, when named, that
+    // design file: large enough to fill a pipe and pass a file-size limit.
+    void make_big_gear(const std::string& design = "") {
+        write_text(path("big.gr"), "Num_teeth 3000\nDiametral_pitch 2\nPressure_angle 20\n");
+        if (design.empty()) return;
+        const Outcome made = run_in(dir_.path(), cogmaker, host({"big.gr", design}));
+        ASSERT_EQ(made.exit_code, 0) << made.output;
+    }
+    // A program that reads the first `bytes` of the named pipe and leaves, closing it: the
+    // writer's next write finds no reader. Reaped after the case.
+    void read_pipe_briefly(const std::string& name, std::size_t bytes) {
+        ASSERT_EQ(::mkfifo(path(name).c_str(), 0644), 0);
+        const std::string fifo = path(name).string();
+        const pid_t reader = ::fork();
+        if (reader == 0) {
+            ::alarm(run_time_limit_seconds);
+            const int fd = ::open(fifo.c_str(), O_RDONLY);
+            char buffer[64];
+            std::size_t got = 0;
+            while (got < bytes && got < sizeof buffer) {
+                const ssize_t n = ::read(fd, buffer + got, std::min(bytes, sizeof buffer) - got);
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            ::_exit(0);
+        }
+        helpers_.push_back(reader);
+    }
+    std::vector<pid_t> helpers_;
 
     TempDir dir_;
 };
@@ -142,6 +234,9 @@ struct Case {
     std::string message;                         // a text the output must hold ("" for none)
     std::vector<std::string> may_change;         // files that may change or appear; all others stay
     std::function<void(const fs::path&)> check;  // further checks of the files afterwards
+    RunOptions options = {};                     // how the program is started
+    std::string absent = {};                     // a text the output must not hold ("" for none)
+    std::function<void(const Outcome&)> check_outcome = {};  // further checks of the outcome
 };
 
 void symlink_to(const std::string& target, const fs::path& link) {
@@ -459,6 +554,193 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
          "succeeded: out.dsn",
          {"out.dsn"},
          {}},
+        {"a loaded module does not write a later gear over an earlier call's design file",
+         [](SafeFiles& t) { write_text(t.path("g40.gr"), "Num_teeth 40\n"); },
+         false,
+         {"--stdin"},
+         1,
+         "Gear generation failed\n",  // the last run's, which names no file it did not write
+         {"o_a.dsn", "g40.dsn"},
+         [](const fs::path& dir) {
+             EXPECT_NE(run_in(dir, dsn, {"info", "o_a.dsn"}).output.find("records: 160\n"),
+                       std::string::npos);
+             EXPECT_NE(run_in(dir, dsn, {"info", "g40.dsn"}).output.find("records: 320\n"),
+                       std::string::npos);
+         },
+         {.input = "gear1.gr o_a.dsn\ng40.gr\nmissing.gr\n"},
+         "failed: o_a.dsn"},
+        {"a pipe whose reader leaves early: the write fails, the run says so",
+         [](SafeFiles& t) {
+             t.make_big_gear();
+             t.read_pipe_briefly("p.dsn", 10);
+         },
+         false,
+         {"big.gr", "p.dsn"},
+         1,
+         "Unable to write the design file p.dsn: Broken pipe",
+         {},
+         {}},
+        {"dsn: a pipe whose reader leaves early",
+         [](SafeFiles& t) {
+             t.make_big_gear("big.dsn");
+             t.read_pipe_briefly("p.svg", 10);
+         },
+         true,
+         {"svg", "big.dsn", "-o", "p.svg"},
+         2,
+         "dsn: cannot write p.svg: Broken pipe",
+         {},
+         {}},
+        {"a pipe that no program reads is refused, not waited for",
+         [](SafeFiles& t) { ASSERT_EQ(::mkfifo(t.path("q.dsn").c_str(), 0644), 0); },
+         false,
+         {"gear1.gr", "q.dsn"},
+         1,
+         "Unable to open file \"q.dsn\": no program is reading the pipe q.dsn",
+         {},
+         {}},
+        {"dsn: a pipe that no program reads",
+         [](SafeFiles& t) {
+             t.make_design("g.dsn");
+             ASSERT_EQ(::mkfifo(t.path("q.svg").c_str(), 0644), 0);
+         },
+         true,
+         {"svg", "g.dsn", "-o", "q.svg"},
+         2,
+         "dsn: cannot write q.svg: no program is reading the pipe q.svg",
+         {},
+         {}},
+        {"a file-size limit: the write fails, no temporary file is left",
+         [](SafeFiles& t) {
+             t.make_big_gear();
+             write_text(t.path("big.dsn"), "previous design");
+         },
+         false,
+         {"big.gr", "big.dsn"},
+         1,
+         "Unable to write the design file big.dsn: File too large",
+         {},
+         {},
+         {.file_size_limit = 100000}},
+        {"dsn: a file-size limit",
+         [](SafeFiles& t) { t.make_big_gear("big.dsn"); },
+         true,
+         {"svg", "big.dsn", "-o", "big.svg"},
+         2,
+         "dsn: cannot write big.svg: File too large",
+         {},
+         {},
+         {.file_size_limit = 100000}},
+        {"dsn: a file-size limit while it keeps a copy of a piped input",
+         [](SafeFiles& t) { t.make_big_gear("big.dsn"); },
+         true,
+         {"svg", "/dev/stdin", "-o", "in.svg"},
+         2,
+         "dsn: cannot keep a copy of /dev/stdin to read it again: File too large",
+         {},
+         {},
+         {.input_file = "big.dsn", .file_size_limit = 100000}},
+        {"a replaced file keeps its owner, group and permissions",
+         [](SafeFiles& t) {
+             write_text(t.path("owned.dsn"), "old");
+             if (::chown(t.path("owned.dsn").c_str(), 4321, 4322) != 0) {
+                 ASSERT_EQ(errno, EPERM);
+                 t.cannot_run_ = "only root may give a file away";
+             }
+             ::chmod(t.path("owned.dsn").c_str(), 0640);
+         },
+         false,
+         {"gear1.gr", "owned.dsn"},
+         0,
+         "succeeded: owned.dsn",
+         {"owned.dsn"},
+         [](const fs::path& dir) {
+             struct stat info {};
+             ASSERT_EQ(::stat((dir / "owned.dsn").c_str(), &info), 0);
+             EXPECT_EQ(info.st_uid, 4321u);
+             EXPECT_EQ(info.st_gid, 4322u);
+             EXPECT_EQ(info.st_mode & 07777, 0640u);
+             EXPECT_TRUE(is_design_file(dir / "owned.dsn"));
+         }},
+        {"a file of two links: the name written gets the gear, the other link keeps the old",
+         [](SafeFiles& t) {
+             write_text(t.path("linked.dsn"), "old");
+             fs::create_hard_link(t.path("linked.dsn"), t.path("other.dsn"));
+         },
+         false,
+         {"gear1.gr", "linked.dsn"},
+         0,
+         "succeeded: linked.dsn",
+         {"linked.dsn"},
+         [](const fs::path& dir) { EXPECT_TRUE(is_design_file(dir / "linked.dsn")); }},
+        {"a descriptor's link to a pipe is written in place",
+         {},
+         false,
+         {"gear1.gr", "/proc/self/fd/3"},
+         0,
+         "succeeded: /proc/self/fd/3",
+         {},
+         {},
+         {.pipe_on_fd3 = true},
+         "",
+         [](const Outcome& outcome) {
+             EXPECT_EQ(outcome.piped.rfind(design_magic, 0), 0u);
+             EXPECT_GT(outcome.piped.size(), 10000u);
+         }},
+        {"a descriptor's link to a plain file writes that file, named as it stands",
+         {},
+         false,
+         {"gear1.gr", "/dev/fd/3"},
+         0,
+         "succeeded: /dev/fd/3",
+         {"cap.dsn"},
+         [](const fs::path& dir) { EXPECT_TRUE(is_design_file(dir / "cap.dsn")); },
+         {.file_on_fd3 = "cap.dsn"}},
+        {"a name ending in a slash names a folder",
+         [](SafeFiles& t) { fs::create_directory(t.path("outdir")); },
+         false,
+         {"gear1.gr", "outdir/"},
+         1,
+         "Unable to open file \"outdir/\": outdir/ is a folder",
+         {},
+         {}},
+        {"the current folder as design file",
+         {},
+         false,
+         {"gear1.gr", "."},
+         1,
+         "Unable to open file \".\": . is a folder",
+         {},
+         {}},
+        {"the root folder as design file",
+         {},
+         false,
+         {"gear1.gr", "/"},
+         1,
+         "Unable to open file \"/\": / is a folder",
+         {},
+         {}},
+        {"dsn: a folder as output",
+         [](SafeFiles& t) {
+             t.make_design("g.dsn");
+             fs::create_directory(t.path("outdir"));
+         },
+         true,
+         {"svg", "g.dsn", "-o", "outdir/"},
+         2,
+         "dsn: cannot write outdir/: outdir/ is a folder",
+         {},
+         {}},
+        {"dsn: an output name of 252 bytes, near the longest a folder allows",
+         [](SafeFiles& t) { t.make_design("g.dsn"); },
+         true,
+         {"svg", "g.dsn", "-o", std::string(248, 'n') + ".svg"},
+         0,
+         "",
+         {std::string(248, 'n') + ".svg"},
+         [](const fs::path& dir) {
+             EXPECT_EQ(read_text(dir / (std::string(248, 'n') + ".svg")).rfind("<?xml", 0), 0u);
+         }},
         {"dsn: the design file as its own output",
          [](SafeFiles& t) { t.make_design("g.dsn"); },
          true,
@@ -535,10 +817,17 @@ TEST_F(SafeFiles, EachCaseEndsAsItMustAndChangesOnlyWhatItShould) {
             continue;
         }
         const auto before = snapshot(dir_.path());
-        const Outcome outcome = c.with_dsn ? run_in(dir_.path(), dsn, c.args)
-                                           : run_in(dir_.path(), cogmaker, host(c.args));
+        const Outcome outcome = c.with_dsn
+                                    ? run_in(dir_.path(), dsn, c.args, {}, c.options)
+                                    : run_in(dir_.path(), cogmaker, host(c.args), {}, c.options);
+        for (const pid_t helper : helpers_) ::waitpid(helper, nullptr, 0);
+        helpers_.clear();
         EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.output;
         EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+        if (!c.absent.empty()) {
+            EXPECT_EQ(outcome.output.find(c.absent), std::string::npos) << outcome.output;
+        }
+        if (c.check_outcome) c.check_outcome(outcome);
         auto after = snapshot(dir_.path());
         for (const std::string& name : c.may_change) after.erase(name);
         auto expected = before;

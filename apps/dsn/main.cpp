@@ -433,8 +433,14 @@ int run_command(const Command& c, std::FILE* in) {
     if (c.name == "dump") return dump(in, c.file, c.json);
     struct stat st;
     const bool plain = ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    // The copy is written while the input is read: a file-size limit must fail that write
+    // ("cannot keep a copy of ...: File too large"), not end dsn by SIGXFSZ.
+    std::unique_ptr<base::HoldWriteSignals> spool_signals_held;
     FileHandle spool(nullptr, std::fclose);
-    if (c.name != "info" && !plain) spool = make_spool(c.file);
+    if (c.name != "info" && !plain) {
+        spool_signals_held = std::make_unique<base::HoldWriteSignals>();
+        spool = make_spool(c.file);
+    }
     dsn::StreamPasses passes(in, c.file, spool.get());
     if (c.name == "info") {
         dsn::Survey s = dsn::survey(passes);

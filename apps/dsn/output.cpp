@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/output_file.hpp"
+#include "base/signal_cleanup.hpp"
 
 namespace dsn_tool {
 
@@ -41,6 +42,9 @@ bool write_output(const std::string& out, const std::function<std::string(std::F
         std::fprintf(stderr, "dsn: cannot write %s: %s\n", out.c_str(), std::strerror(error));
         return false;
     }
+    // From the first write to the close, a write fails with "Broken pipe" or "File too large"
+    // where SIGPIPE or SIGXFSZ would end dsn without a word.
+    const base::HoldWriteSignals hold;
     std::string problem;
     try {
         errno = 0;

@@ -1,6 +1,7 @@
-// The table of files to remove on an interrupting signal. The handler only reads the table and
-// calls unlink, both safe inside a signal handler; the table is written outside the handler,
-// with each name complete before its slot is marked as in use.
+// The table of files to remove on an interrupting signal, and the holding back of the signals a
+// write can raise. The handler only reads the table and calls unlink, both safe inside a signal
+// handler; the table is written outside the handler, with each name complete before its slot is
+// marked as in use.
 #include "base/signal_cleanup.hpp"
 
 #include <signal.h>
@@ -67,6 +68,47 @@ HoldCleanupSignals::HoldCleanupSignals() {
 }
 
 HoldCleanupSignals::~HoldCleanupSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+namespace {
+
+constexpr int write_signals[] = {SIGPIPE, SIGXFSZ};
+
+// The holds of the calling thread: how many there are, and what to come back to after the last.
+thread_local int write_holds = 0;
+thread_local sigset_t mask_before_holds;
+thread_local sigset_t waiting_before_holds;
+
+}  // namespace
+
+HoldWriteSignals::HoldWriteSignals() {
+    if (write_holds++ > 0) return;
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (const int signal_number : write_signals) ::sigaddset(&held, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &held, &mask_before_holds);
+    ::sigemptyset(&waiting_before_holds);
+    ::sigpending(&waiting_before_holds);
+}
+
+HoldWriteSignals::~HoldWriteSignals() {
+    if (--write_holds > 0) return;
+    sigset_t waiting;
+    ::sigemptyset(&waiting);
+    ::sigpending(&waiting);
+    for (const int signal_number : write_signals) {
+        if (::sigismember(&waiting, signal_number) != 1 ||
+            ::sigismember(&waiting_before_holds, signal_number) == 1) {
+            continue;
+        }
+        // Raised by a write while held: taken back, so that it never reaches the process.
+        sigset_t one;
+        ::sigemptyset(&one);
+        ::sigaddset(&one, signal_number);
+        const timespec no_wait{0, 0};
+        ::sigtimedwait(&one, nullptr, &no_wait);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask_before_holds, nullptr);
+}
 
 void install_signal_cleanup() {
     for (const int signal_number : cleanup_signals) {

@@ -1,5 +1,6 @@
 // Temporary files removed when the process is interrupted: a fixed table of names that a signal
-// handler can unlink without allocating, and the handlers for SIGINT, SIGTERM and SIGHUP.
+// handler can unlink without allocating, and the handlers for SIGINT, SIGTERM and SIGHUP; and
+// the holding back of SIGPIPE and SIGXFSZ around a write.
 #pragma once
 
 #include <signal.h>
@@ -26,6 +27,21 @@ class HoldCleanupSignals {
 
   private:
     sigset_t previous_;
+};
+
+// Holds back the signals that a write can raise against the writing thread, SIGPIPE (the reader
+// of a pipe has gone) and SIGXFSZ (the file has reached the process's size limit), from the
+// first hold to the release of the last: the writes in between fail with EPIPE or EFBIG, which
+// the writer reports, where the signal would end the process (and a host that loaded the module
+// with it). When the last hold goes, a signal that a write raised meanwhile is taken back and the
+// thread's signal mask is restored; one that was already waiting when the first hold began stays
+// for the process. The signal dispositions are never touched. Holds may end in any order.
+class HoldWriteSignals {
+  public:
+    HoldWriteSignals();
+    ~HoldWriteSignals();
+    HoldWriteSignals(const HoldWriteSignals&) = delete;
+    HoldWriteSignals& operator=(const HoldWriteSignals&) = delete;
 };
 
 // Installs the handlers: on SIGINT, SIGTERM or SIGHUP every noted file is removed, and the

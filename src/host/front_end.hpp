@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct FilePrompt {
     std::vector<std::string> filter;  // description, pattern, description, pattern, ...
     int mode = 0;                     // 1 open, 2 save
     std::string initial_name;         // what the name buffer held when the prompt was asked
+};
+
+// Thrown by a front end whose windows went away while it showed one (the connection to the
+// display was lost): what it showed was never seen, and the run cannot go on as if it had been.
+// The module's entry ends the run as a failure, its unfinished files removed.
+struct DisplayLost : std::runtime_error {
+    DisplayLost() : std::runtime_error("the connection to the display was lost") {}
 };
 
 class FrontEnd {

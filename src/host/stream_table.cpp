@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_name.hpp"
+#include "base/output_file.hpp"
 #include "base/signal_cleanup.hpp"
 #include "host/fault_injection.hpp"
 #include "host/file_lookup.hpp"
@@ -115,10 +116,23 @@ void note_file_read(std::FILE* stream, const std::string& name) {
     table().read.push_back({info.st_dev, info.st_ino, name});
 }
 
-// Whether `path` is there and is neither a plain file nor a folder: a device, a pipe.
+// Whether `path` is there and is neither a plain file nor a folder (a device, a pipe), or is a
+// link to an open descriptor (/dev/stdout, /proc/self/fd/N), whatever that is open on.
 bool names_device(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) || base::names_descriptor(path);
+}
+
+// The name completed for writing. The user's own name of a device or pipe (/dev/null) is
+// written as it stands: completed, it would make a plain file beside the device.
+std::string completed_to_write(const std::string& name, const char* path_key,
+                               const char* default_extension, int flags) {
+    const std::string completed = detail::complete_name(name, default_extension, flags);
+    if (flags == 0 && completed != name && names_device(detail::file_to_write(name, path_key))) {
+        return name;
+    }
+    return completed;
 }
 
 int open_file(std::FILE** stream, char name_out[100], const std::string& name, const char* path_key,
@@ -128,13 +142,15 @@ int open_file(std::FILE** stream, char name_out[100], const std::string& name, c
         return fail("no file name given", ENOENT);
     }
     const bool writing = mode[0] == 'w';
-    std::string completed = detail::complete_name(name, default_extension, flags);
-    // The user's own name of a device or pipe (/dev/null) is written as it stands: completed,
-    // it would make a plain file beside the device.
-    if (writing && flags == 0 && completed != name &&
-        names_device(detail::file_to_write(name, path_key))) {
-        completed = name;
+    // "out/", "." or "/" would be completed to a hidden ".dsn" inside the folder.
+    if (writing && base::names_folder(name)) {
+        return fail(
+            base::folder_refusal(name, detail::is_directory(detail::file_to_write(name, path_key))),
+            EISDIR);
     }
+    const std::string completed = writing
+                                      ? completed_to_write(name, path_key, default_extension, flags)
+                                      : detail::complete_name(name, default_extension, flags);
     if (name_out != nullptr) {
         const std::size_t n = std::min(completed.size(), max_name_length);
         std::memcpy(name_out, completed.data(), n);
@@ -276,6 +292,18 @@ bool host_file_replaces_lookup(std::FILE* stream, const char* name, const char* 
     return there && ::stat(file->writing.output->target().c_str(), &target) == 0 &&
            ::stat(found.c_str(), &read) == 0 && target.st_dev == read.st_dev &&
            target.st_ino == read.st_ino;
+}
+
+FileToWrite host_file_to_write(const char* name, const char* path_key,
+                               const char* default_extension, int flags) {
+    FileToWrite file;
+    file.name = completed_to_write(name != nullptr ? name : "", path_key, default_extension, flags);
+    file.path = detail::file_to_write(file.name, path_key);
+    return file;
+}
+
+bool host_files_to_write_collide(const FileToWrite& a, const FileToWrite& b) {
+    return base::same_output_target(a.path, b.path);
 }
 
 std::string name_too_long_text(const std::string& name) {

@@ -70,6 +70,20 @@ std::string host_file_read_as(std::FILE* stream);
 // gear.cfg when the dialog saves the data file. False when nothing of that name is found.
 bool host_file_replaces_lookup(std::FILE* stream, const char* name, const char* path_key);
 
+// What open_host_file would write for `name` with a write mode: the name as completed (shown
+// to the user) and the file, with the DSNPath folder it is written to.
+struct FileToWrite {
+    std::string name;
+    std::string path;
+};
+FileToWrite host_file_to_write(const char* name, const char* path_key,
+                               const char* default_extension, int flags);
+
+// Whether writing `a` and then `b` would write one and the same plain file, so that the second
+// would replace the first (same device and inode when the file is there, same folder and name
+// when not; links followed). A device or pipe written by both is not a collision.
+bool host_files_to_write_collide(const FileToWrite& a, const FileToWrite& b);
+
 // The text that refuses a file name too long for the 100-byte name buffers, with the name in
 // full, its length and the limit.
 std::string name_too_long_text(const std::string& name);

@@ -21,6 +21,7 @@ constexpr std::size_t write_buffer_size = 256 * 1024;
 
 bool open_write_stream(const std::string& target, const std::string& mode, WriteStream& out,
                        std::string& reason) {
+    auto held = std::make_unique<base::HoldWriteSignals>();
     auto output = std::make_unique<base::OutputFile>();
     const int fd = output->open(target);
     if (fd < 0) {
@@ -44,6 +45,7 @@ bool open_write_stream(const std::string& target, const std::string& mode, Write
     if (std::setvbuf(stream, out.buffer.get(), _IOFBF, write_buffer_size) != 0) out.buffer.reset();
     out.stream = stream;
     out.output = std::move(output);
+    out.signals_held = std::move(held);
     return true;
 }
 
@@ -56,6 +58,7 @@ int finish_write_stream(WriteStream& file) {
     if (std::fclose(file.stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     file.stream = nullptr;
     file.buffer.reset();
+    file.signals_held.reset();
     if (error == 0 && file.output->finish() != 0) error = errno;
     if (error != 0) {
         file.output->abandon();
@@ -69,6 +72,7 @@ void abandon_write_stream(WriteStream& file) {
     if (file.stream != nullptr) std::fclose(file.stream);
     file.stream = nullptr;
     file.buffer.reset();
+    file.signals_held.reset();
     if (file.output) file.output->abandon();
 }
 

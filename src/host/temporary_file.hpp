@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/output_file.hpp"
+#include "base/signal_cleanup.hpp"
 
 namespace host::detail {
 
@@ -15,6 +16,9 @@ struct WriteStream {
     std::FILE* stream = nullptr;
     std::unique_ptr<base::OutputFile> output;
     std::unique_ptr<char[]> buffer;  // the stream's buffer, freed only after fclose
+    // SIGPIPE and SIGXFSZ held back from the open to the close, so that every write of the
+    // stream, however it is buffered, fails with EPIPE or EFBIG rather than ending the process.
+    std::unique_ptr<base::HoldWriteSignals> signals_held;
 };
 
 // Opens `target` for writing with stdio `mode`. Returns false with errno and `reason` set.

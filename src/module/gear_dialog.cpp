@@ -19,6 +19,7 @@
 #include "module/gear_preview.hpp"
 #include "module/help_dialog.hpp"
 #include "module/run_outcome.hpp"
+#include "module/run_sequence.hpp"
 
 #ifdef COGMAKER_HAVE_FLTK
 #include "dialog/fltk/fltk_backend.hpp"
@@ -300,6 +301,7 @@ void CGearDlg::OnOK() {
         return;
     }
     if (host::set_output_file(data_file_, path_key, dsn_file_, "dsn") != 0) return;
+    if (refuse_design_file_over_data_file(data_file_, dsn_file_) != 0) return;
 
     // A refused pitch leaves the record with every value but those set after the check.
     copy_gear_inputs(values_, added_, GearParameters, AddedInputs, true);

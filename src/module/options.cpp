@@ -1,5 +1,6 @@
 // The option text of a run, as the host's option scanner splits it: the first plain word names
-// the data file, every later one the design file, and -D asks for the dialog after all.
+// the data file, every later one the design file (named after the data file when none is
+// given), and -D asks for the dialog after all.
 #include "module/options.hpp"
 
 #include <string>
@@ -23,6 +24,7 @@ int read_options(int argc, char** argv) {
     host::init_host_env(argv[0]);
 
     bool plain_word_seen = false;
+    bool design_file_named = false;
     data_file_named = false;
     int show_dialog = 0;
     bool name_refused = false;
@@ -38,6 +40,7 @@ int read_options(int argc, char** argv) {
                 // A cut name would read or write some other file than the one named.
                 host::show_error_box(host::name_too_long_text(word).c_str(), "Error");
                 name_refused = true;
+                if (plain_word_seen) design_file_named = true;
                 plain_word_seen = true;
                 continue;
             }
@@ -47,6 +50,7 @@ int read_options(int argc, char** argv) {
                 plain_word_seen = true;
             } else {
                 copy_file_name(GearParameters.dsn_file, run_state.option_word);
+                design_file_named = true;
             }
         } else if (option == 'D') {
             show_dialog = 1;
@@ -57,6 +61,9 @@ int read_options(int argc, char** argv) {
             host::message_printf("%s", line.c_str());
         }
     }
+    // A data file named without a design file names the design file after it: the design file
+    // of an earlier call is not this one's, and writing over it would lose that gear.
+    if (data_file_named && !design_file_named) GearParameters.dsn_file[0] = '\0';
     return name_refused ? -1 : show_dialog;
 }
 

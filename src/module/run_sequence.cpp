@@ -16,6 +16,7 @@
 #include "gear/tooth/ring.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
+#include "host/front_end.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "module/options.hpp"
@@ -106,6 +107,26 @@ int write_gear() {
 }
 
 }  // namespace
+
+int refuse_design_file_over_data_file(const std::string& data_name, const std::string& dsn_name) {
+    // The names as Accept writes them: the data file under its own name, else after the design
+    // file; the design file under its own name, else after the data file.
+    const bool data_given = host::file_name_given(data_name) != 0;
+    const bool dsn_given = host::file_name_given(dsn_name) != 0;
+    const host::FileToWrite data =
+        data_given ? host::host_file_to_write(data_name.c_str(), "DSNPath", "gr", 0)
+                   : host::host_file_to_write(dsn_name.c_str(), "DSNPath", "gr", 3);
+    const host::FileToWrite design =
+        dsn_given ? host::host_file_to_write(dsn_name.c_str(), "DSNPath", "dsn", 0)
+                  : host::host_file_to_write(data_name.c_str(), "DSNPath", "dsn", 3);
+    if (!host::host_files_to_write_collide(data, design)) return 0;
+    // Saved first, the data file would be replaced by the design file at once.
+    const std::string text = "The design file \"" + design.name +
+                             "\" is the same file as the data file \"" + data.name +
+                             "\"; nothing is written. Choose another name for the design file.";
+    host::show_error_box(text.c_str(), "Error");
+    return -1;
+}
 
 int open_design_file() {
     char name[file_name_size];
@@ -204,6 +225,16 @@ int cogmaker_entry(char** argv, void* host_window) {
         run_state.dsn_stream = nullptr;
         host::close_host_files();
         host::message_printf("Translation Aborted");
+    } catch (const host::DisplayLost& lost) {
+        // A box or the dialog went with the display before the user saw it: the run cannot go
+        // on as if the user had, so it fails, keeping nothing of its unfinished files.
+        try {
+            run_state.dsn_stream = nullptr;
+            host::close_host_files();
+            host::message_printf("Gear generation stopped: %s", lost.what());
+            host::post_end_message(-1, operation_title, GearParameters.dsn_file);
+        } catch (...) {
+        }
     } catch (...) {
         // Nothing may unwind into the host. What went wrong is said, and the run is reported as
         // failed so the host never takes it for a success.

@@ -248,18 +248,50 @@ void keep_preferences_out_of_home() {
     }
 }
 
+namespace {
+
+// The module's own connection, and whether it was lost.
+Display* module_display = nullptr;
+bool connection_lost = false;
+// What handled a lost connection before the toolkit came: the host's, for its own displays.
+XIOErrorHandler host_io_error_handler = nullptr;
+
+// Xlib calls this first when a connection breaks; the toolkit's own handler would end the
+// process. The module's connection is marked lost; any other is the host's business.
+int on_io_error(Display* display) {
+    if (display == module_display) {
+        connection_lost = true;
+        return 0;
+    }
+    return host_io_error_handler != nullptr ? host_io_error_handler(display) : 0;
+}
+
+// Then this, in place of the exit Xlib would make: the connection is dead, and Xlib does no
+// more with it; the window loops see the mark and end.
+void on_io_error_exit(Display* /*display*/, void* /*data*/) { connection_lost = true; }
+
+}  // namespace
+
+bool display_lost() { return connection_lost; }
+
 bool display_available() {
     keep_preferences_out_of_home();
+    if (connection_lost) return false;
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return false;
     // The toolkit ends the process when it cannot open the display itself, and in a host that
     // would end the host. So the connection is opened here, where a failure is an answer, and
     // handed to the toolkit, which then opens none of its own; it stays for the module's later
-    // runs.
+    // runs. A connection lost later must not end the host either (on_io_error).
     if (fl_display != nullptr) return true;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
+    host_io_error_handler = XSetIOErrorHandler(nullptr);
+    XSetIOErrorHandler(host_io_error_handler);
+    module_display = display;
     fl_open_display(display);
+    XSetIOErrorHandler(on_io_error);
+    XSetIOErrorExitHandler(display, on_io_error_exit, nullptr);
     return true;
 }
 
@@ -503,10 +535,11 @@ CFltkBackend::~CFltkBackend() = default;
 void CFltkBackend::RunModal(CDialog& dialog) {
     CWindow window(dialog, open_.empty() ? nullptr : open_.back());
     open_.push_back(&window);
-    while (dialog.IsOpen() && window.Shown()) Fl::wait();
+    while (dialog.IsOpen() && window.Shown() && !display_lost()) Fl::wait();
     open_.pop_back();
     // A window closed behind the model's back ends the dialog as Cancel.
     if (dialog.IsOpen()) dialog.EndDialog(id_cancel);
+    if (display_lost()) throw host::DisplayLost();
 }
 
 unsigned long CFltkBackend::TopWindowId() const { return open_.empty() ? 0 : open_.back()->XId(); }

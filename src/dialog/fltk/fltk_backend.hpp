@@ -14,8 +14,14 @@
 
 namespace dialog::fltk {
 
-// Whether there is a display to show windows on: DISPLAY is set and the X server answers.
+// Whether there is a display to show windows on: DISPLAY is set and the X server answers, and
+// the connection has not been lost since.
 bool display_available();
+
+// Whether the connection to the display was lost (the server went, or the client was killed).
+// The toolkit would end the process then; instead every window loop ends, and what was being
+// shown throws host::DisplayLost. The module shows no window again while it stays loaded.
+bool display_lost();
 
 // The toolkit keeps its options and the file chooser's favourites in preference files under the
 // home folder, which it writes back whenever it reads them. Called before the toolkit is first

@@ -144,6 +144,7 @@ void on_close(Fl_Widget* /*widget*/, void* data) { static_cast<Answer*>(data)->w
 
 int show_message_window(host::BoxKind kind, const std::string& caption, const std::string& text,
                         const std::vector<std::string>& buttons) {
+    if (display_lost()) return -1;
     fl_open_display();
     int screen_x = 0, screen_y = 0, screen_w = 0, screen_h = 0;
     Fl::screen_work_area(screen_x, screen_y, screen_w, screen_h);
@@ -209,15 +210,22 @@ int show_message_window(host::BoxKind kind, const std::string& caption, const st
                     screen_y + std::max(0, (screen_h - h) / 3));
     window.show();
     first->take_focus();
-    while (window.shown()) Fl::wait();
+    while (window.shown() && !display_lost()) Fl::wait();
     return answer.chosen;
 }
 
 void CFltkFrontEnd::box(host::BoxKind kind, const std::string& caption, const std::string& text) {
+    // Once the display is gone, boxes go where they went before the windows came.
+    if (display_lost()) {
+        previous_.box(kind, caption, text);
+        return;
+    }
     show_message_window(kind, caption, text, {"OK"});
+    if (display_lost()) throw host::DisplayLost();
 }
 
 std::optional<std::string> CFltkFrontEnd::prompt_file(const host::FilePrompt& prompt) {
+    if (display_lost()) return previous_.prompt_file(prompt);
     // The chooser's patterns: "Description (*.gr)", one after the other, tab-separated.
     std::string filter;
     for (std::size_t i = 0; i + 1 < prompt.filter.size(); i += 2) {
@@ -248,14 +256,16 @@ std::optional<std::string> CFltkFrontEnd::prompt_file(const host::FilePrompt& pr
         chooser->value(prompt.initial_name.c_str());
     }
     chooser->show();
-    while (chooser->shown()) Fl::wait();
+    while (chooser->shown() && !display_lost()) Fl::wait();
+    if (display_lost()) throw host::DisplayLost();
     if (chooser->value() == nullptr || *chooser->value() == '\0') return std::nullopt;
     std::string name = chooser->value();
     if (prompt.mode != 1 && ::access(name.c_str(), F_OK) == 0) {
         const std::string question = "The file " + name + " exists already. Replace it?";
-        if (show_message_window(host::BoxKind::error, "Save As", question, {"Cancel", "Replace"}) !=
-            1)
-            return std::nullopt;
+        const int chosen =
+            show_message_window(host::BoxKind::error, "Save As", question, {"Cancel", "Replace"});
+        if (display_lost()) throw host::DisplayLost();
+        if (chosen != 1) return std::nullopt;
     }
     const std::string prefix = directory.back() == '/' ? directory : directory + "/";
     if (directory != "." && name.compare(0, prefix.size(), prefix) == 0)
