@@ -1,8 +1,8 @@
 // Random finite gear parameters and tooth proportions, some in the proportions gear.cfg gives
-// and some anywhere at all: the tooth check either refuses with a message, or the gear is
-// written and its outline decodes with finite numbers only and closes (one chain for a single
-// tooth); the search for the tip
-// fillet's contact ends within a bounded number of evaluations.
+// and some anywhere at all, some shifted: the tooth check either refuses with a message, or the
+// gear is written and its outline decodes with finite numbers only and closes (one chain for a
+// single tooth); the search for the tip fillet's contact ends within a bounded number of
+// evaluations.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdio.h>
 
@@ -18,6 +18,7 @@
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
 #include "fuzz_support.hpp"
+#include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/involute.hpp"
 #include "gear/tooth/tip_fillet.hpp"
@@ -61,6 +62,13 @@ void shaped_gear(FuzzedDataProvider& in) {
     g.fillet_radius = in_range(in, 0.0, 1.5) * (t.outside_radius - t.pitch_radius + module);
     g.base_fillet_radius = in_range(in, 0.0, 1.2) * t.base_clearance;
     g.backlash = in.ConsumeBool() ? 0.0 : in_range(in, 0.0, 1.2) * thickness;
+    // Some with a profile shift and tip shortening in their inputs' ranges, applied to the
+    // proportions as the configuration step applies it.
+    if (in.ConsumeBool()) {
+        gear::AddedInputs.profile_shift = in_range(in, -1.0, 1.5);
+        gear::AddedInputs.tip_shortening = in.ConsumeBool() ? 0.0 : in_range(in, 0.0, 1.0);
+        gear::apply_profile_shift(t, gear::run_profile_shift());
+    }
 }
 
 // Anything finite.

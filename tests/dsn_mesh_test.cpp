@@ -90,6 +90,70 @@ TEST(DsnMesh, ExactInvolutePairsMeshWithTheBacklashOfTheirToothThickness) {
     }
 }
 
+// Without a centre distance the pair is placed where it has no play: found from the outlines
+// within a billionth of the distance at which the exact tooth thicknesses leave none. And every
+// pair reports the tip shortening that gives it the clearance of standard gears: for shifts x1
+// and x2 at centre distance a, (x1 + x2) / DP - (a - a0), a0 the standard distance.
+TEST(DsnMesh, APairWithoutADistanceIsPlacedAtItsTightMeshWithTheTipShorteningItNeeds) {
+    struct Case {
+        const char* name;
+        GearSpec pinion, gear;
+        double distance;  // 0: the tight mesh
+    } cases[] = {
+        {"12/30 shifted 0.4/0.2", {12, 2, 20, 0, 1.25, 0.4}, {30, 2, 20, 0, 1.25, 0.2}, 0},
+        {"17/24 at 25 degrees shifted 0.3/-0.1",
+         {17, 4, 25, 0, 1.25, 0.3},
+         {24, 4, 25, 0, 1.25, -0.1},
+         0},
+        // A backlash made by thinning the teeth counts as a negative shift of both: the pair
+        // comes closer by as much as its centres may.
+        {"20/35 with 0.002 on each", {20, 2, 20, 0.002}, {35, 2, 20, 0.002}, 0},
+        {"12/30 shifted 0.4/0.2, pulled apart",
+         {12, 2, 20, 0, 1.25, 0.4},
+         {30, 2, 20, 0, 1.25, 0.2},
+         10.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built p = involute_gear(c.pinion), g = involute_gear(c.gear);
+        const int z1 = c.pinion.teeth, z2 = c.gear.teeth;
+        // Where the exact backlash vanishes, by bisection.
+        double lo = p.base_radius + g.base_radius, hi = p.outside_radius + g.outside_radius;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (test_support::exact_backlash(p, g, z1, z2, mid) < 0 ? lo : hi) = mid;
+        }
+        const double tight = 0.5 * (lo + hi);
+        const dsn::MeshReport r =
+            dsn::analyse_mesh(p.drawing, g.drawing, {c.distance, 60, c.pinion.pressure_degrees});
+        const double a = c.distance > 0 ? c.distance : tight;
+        EXPECT_EQ(r.tight_mesh, c.distance == 0);
+        EXPECT_NEAR(r.centre_distance, a, 1e-9 * a);
+        if (c.distance == 0) {
+            EXPECT_NEAR(r.backlash_min, 0, 1e-9 * a);
+        }
+        const double module = 1 / c.pinion.diametral_pitch;
+        const double a0 = p.pitch_radius + g.pitch_radius;
+        EXPECT_NEAR(r.standard_centre_distance, a0, 1e-12 * a0);
+        EXPECT_NEAR(r.module, module, 1e-12);
+        if (c.pinion.backlash > 0) {
+            // The backlash reads as a negative shift of the pair, which its roots do not show:
+            // the tips are told to give back no more than the pair came closer.
+            EXPECT_GE(r.pinion_tip_shortening, 0.0);
+            EXPECT_LE(r.pinion_tip_shortening, a0 - a);
+            EXPECT_NEAR(r.standard_clearance, 0.25 * module, 0.01 * module);
+        } else {
+            // Sharp tips on the outside circle: each gear's tips lack as much.
+            const double shortening = (c.pinion.shift + c.gear.shift) * module - (a - a0);
+            EXPECT_NEAR(r.pinion_tip_shortening, shortening, 1e-8 * a);
+            EXPECT_NEAR(r.gear_tip_shortening, shortening, 1e-8 * a);
+            EXPECT_NEAR(r.standard_clearance, 0.25 * module, 1e-8 * a);
+        }
+        EXPECT_NEAR(r.pinion_tip_clearance, a - p.outside_radius - g.root_radius, 1e-9 * a);
+        EXPECT_NEAR(r.gear_tip_clearance, a - g.outside_radius - p.root_radius, 1e-9 * a);
+    }
+}
+
 TEST(DsnMesh, AMateOfAnotherPressureAngleOrPitchShowsALargeTransmissionError) {
     Built p = involute_gear({20, 2, 20, 0.02});
     struct Case {

@@ -150,6 +150,38 @@ TEST_F(PartKinds, TheGuidesPairsMeshWithTheBacklashTheyWereMadeWith) {
     }
 }
 
+// A profile shift moves a rack's teeth up by the shift and widens them on the pitch line by
+// 2 x tan(angle) / DP; a ring's profile moves out, away from its centre, and its spaces widen as
+// much. A pinion shifted as its ring meshes at the standard distance, and one shifted by x on an
+// unshifted rack x / DP further out, both with no play.
+TEST_F(PartKinds, ShiftedRacksAndRingsMeshWithShiftedPinions) {
+    PartSpec shifted_rack = rack(30);
+    shifted_rack.shift = 0.5;
+    const dsn::PartFacts f = dsn::recognise_part(make(shifted_rack));
+    ASSERT_TRUE(f.rack);
+    EXPECT_NEAR(f.rack->tip_line, 0.75, 1e-9);
+    EXPECT_NEAR(f.rack->root_line, -0.425, 1e-9);
+    EXPECT_NEAR(f.rack->datum_thickness, pi / 4 + 0.5 * std::tan(20 * pi / 180), 1e-9);
+
+    PartSpec p = pinion(20);
+    p.shift = 0.3;
+    PartSpec g = ring(60);
+    g.shift = 0.3;
+    const dsn::Drawing pd = make(p);
+    struct Case {
+        dsn::Drawing mate;
+        double distance;
+    } cases[] = {{make(g), 10.0}, {make(rack(30)), 5.15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        const dsn::MeshReport r = dsn::analyse_mesh(pd, c.mate, {c.distance, 60});
+        EXPECT_TRUE(r.meshes());
+        EXPECT_NEAR(r.backlash_mean, 0, 2e-6);
+        EXPECT_GT(r.pinion_tip_clearance, 0.1);
+        EXPECT_GT(r.gear_tip_clearance, 0.1);
+    }
+}
+
 // Close tooth counts strike tip against tip; a ring only a little larger than its pinion cannot
 // be put together radially; the note a ring is made with names the largest pinion that fits it,
 // and that pinion meshes.

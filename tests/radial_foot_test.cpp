@@ -55,14 +55,15 @@ TEST(RadialFoot, TheCutGrowsWithTheMateAndALimitFollows) {
 
 class RadialFootRun : public test_support::ModuleFixture {
   protected:
-    int run(int teeth, double backlash) {
+    int run(int teeth, double backlash, double shift = 0) {
         char text[512];
         std::snprintf(text, sizeof text,
                       "Color             \t13\nLayer             \t0\nNum_teeth         \t%d\n"
                       "Diametral_pitch   \t2.000000\nFillet_radius     \t0.050000\n"
                       "Base_fillet_radius\t0.050000\nBacklash          \t%f\n"
-                      "Pressure_angle        20.000000\nWhole_gear\n",
-                      teeth, backlash);
+                      "Pressure_angle        20.000000\nWhole_gear\n%s",
+                      teeth, backlash,
+                      shift == 0 ? "" : ("Profile_shift\t" + std::to_string(shift) + "\n").c_str());
         test_support::write_text(dir.path() / "g.gr", text);
         std::string env = environment();
         std::string options = "g.gr g.dsn";
@@ -82,7 +83,8 @@ TEST_F(RadialFootRun, AGearThatMatesCutIntoIsWrittenWithOneInfoBox) {
               "than 13 teeth (a rack included): below its base circle (radius 2.8191) its teeth "
               "have a straight radial foot, and such a mate's tips reach into it, so the pair "
               "binds. The gear is written as asked. To mesh with such a mate, give this gear "
-              "more teeth or a larger pressure angle, or give the pair a play of at least 0.006 "
+              "a profile shift of at least 0.298 (the least that clears a rack), more teeth or "
+              "a larger pressure angle, or give the pair a play of at least 0.006 "
               "(what a rack needs; smaller mates need less): a backlash of that much on each "
               "gear, or of 0.012 on this one alone.");
     ASSERT_EQ(recorded.reports().size(), 1u);
@@ -90,15 +92,19 @@ TEST_F(RadialFootRun, AGearThatMatesCutIntoIsWrittenWithOneInfoBox) {
     EXPECT_GT(test_support::read_bytes(dir.path() / "g.dsn").size(), 1000u);
 }
 
+// A pinion shifted by the least shift that clears a rack, as a data file gives it, is warned of
+// no more.
 TEST_F(RadialFootRun, NoBoxWhereNoMateCutsOrTheBacklashClearsARack) {
     struct Case {
         int teeth;
         double backlash;
-    } cases[] = {{18, 0}, {12, 0.012}};
+        double shift = 0;
+    } cases[] = {{18, 0}, {12, 0.012}, {12, 0, 0.298}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.teeth) + " teeth, backlash " + std::to_string(c.backlash));
+        SCOPED_TRACE(std::to_string(c.teeth) + " teeth, backlash " + std::to_string(c.backlash) +
+                     ", profile shift " + std::to_string(c.shift));
         recorded.clear();
-        run(c.teeth, c.backlash);
+        run(c.teeth, c.backlash, c.shift);
         EXPECT_TRUE(recorded.boxes().empty());
         ASSERT_EQ(recorded.reports().size(), 1u);
         EXPECT_EQ(recorded.reports()[0].status, 0);

@@ -24,6 +24,9 @@ struct GearSpec {
     // From the pitch circle down to the root circle, over DP; the root must lie below the base
     // circle, where the flank's radial foot starts.
     double dedendum = 1.25;
+    // The profile shift in modules: the root and outside circles out by shift / DP, the tooth
+    // on the pitch circle thicker by 2 shift tan(alpha) / DP.
+    double shift = 0;
 };
 
 struct Built {
@@ -84,11 +87,12 @@ inline Built involute_gear(const GearSpec& g) {
     const double alpha = g.pressure_degrees * involute_pi / 180;
     b.pitch_radius = g.teeth / (2 * g.diametral_pitch);
     b.base_radius = b.pitch_radius * std::cos(alpha);
-    b.outside_radius = b.pitch_radius + 1 / g.diametral_pitch;
-    b.root_radius = b.pitch_radius - g.dedendum / g.diametral_pitch;
+    b.outside_radius = b.pitch_radius + (1 + g.shift) / g.diametral_pitch;
+    b.root_radius = b.pitch_radius - (g.dedendum - g.shift) / g.diametral_pitch;
     const double rb = b.base_radius, ra = b.outside_radius, rr = b.root_radius;
     b.half_base_angle = involute_of(rb, b.pitch_radius) +
-                        (2 * involute_pi / g.teeth - g.backlash / b.pitch_radius) / 4;
+                        (2 * involute_pi / g.teeth - g.backlash / b.pitch_radius) / 4 +
+                        g.shift / g.diametral_pitch * std::tan(alpha) / b.pitch_radius;
     const double roll_end = std::sqrt(ra * ra / (rb * rb) - 1);
     const double tip_half = b.half_base_angle - involute_of(rb, ra);
     for (int k = 0; k < g.teeth; ++k) {

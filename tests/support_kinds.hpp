@@ -20,6 +20,7 @@ struct PartSpec {
     double dp = 2;
     double degrees = 20;
     bool whole = true;
+    double shift = 0;  // profile shift, modules
 };
 
 class PartFixture : public ModuleFixture {
@@ -37,7 +38,9 @@ class PartFixture : public ModuleFixture {
                       s.kind == gear::PartKind::rack       ? "Rack\n"
                       : s.kind == gear::PartKind::internal ? "Internal_gear\n"
                                                            : "");
-        write_text(dir.path() / (name + ".gr"), text);
+        std::string data = text;
+        if (s.shift != 0) data += "Profile_shift     \t" + std::to_string(s.shift) + "\n";
+        write_text(dir.path() / (name + ".gr"), data);
         // A data file that does not name Whole_gear leaves the gear's choice as it was.
         gear::GearParameters.whole_gear = s.whole ? 1 : 0;
         std::string env = environment();

@@ -3,13 +3,15 @@
 // oracles (the analytic involute, the tooth thickness on the pitch circle, outline closure and
 // tangency, the radii), and pairs of gears turned against each other at the standard centre
 // distance, whose free play must be the one the two backlash inputs give, measured here and by
-// the design-file tool's mesh analysis.
+// the design-file tool's mesh analysis; and shifted gears and pairs at the centre distance
+// their shifts call for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -24,6 +26,7 @@
 #include "dsn/reader.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/radial_foot.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
@@ -46,13 +49,16 @@ struct ShippedGear {
     int shaved;
     double fillet;  // the tip and the base fillet radius
     double backlash = 0.0;
+    double shift = 0.0, tip_shortening = 0.0;  // in modules
 };
 
 std::string describe(const ShippedGear& g) {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "%g degrees, %d teeth, DP %g, shaved %d, fillets %g, backlash %g", g.angle,
-                  g.teeth, g.pitch, g.shaved, g.fillet, g.backlash);
+                  "%g degrees, %d teeth, DP %g, shaved %d, fillets %g, backlash %g, shift %g, "
+                  "tip shortening %g",
+                  g.angle, g.teeth, g.pitch, g.shaved, g.fillet, g.backlash, g.shift,
+                  g.tip_shortening);
     return text;
 }
 
@@ -92,6 +98,8 @@ class ToothCount : public ::testing::Test {
         gear::GearParameters.base_fillet_radius = g.fillet;
         gear::GearParameters.backlash = g.backlash;
         gear::GearParameters.whole_gear = 1;
+        gear::AddedInputs.profile_shift = g.shift;
+        gear::AddedInputs.tip_shortening = g.tip_shortening;
         recorded.clear();
         EXPECT_EQ(gear::read_configuration(), 0);
         const auto& p = gear::ToothProportions;
@@ -544,6 +552,264 @@ TEST_F(ToothCount, GearPairsMeshAtTheStandardCentreDistance) {
         EXPECT_NEAR(report.backlash_min, expected, 1e-5 * module);
         EXPECT_NEAR(report.backlash_max, expected, 1e-5 * module);
     }
+}
+
+// --- Shifted gears ---
+
+// The operating pressure angle and centre distance of a pair whose shifts x1 and x2 (modules)
+// let it mesh with no play: inv a_w = inv a + 2 tan a (x1 + x2) / (z1 + z2), and
+// a_w = a0 cos a / cos a_w, a0 the sum of the pitch radii; the angle by bisection.
+double shifted_centre_distance(const Circles& c1, const Circles& c2, int z1, int z2, double x1,
+                               double x2) {
+    const double alpha = std::acos(c1.rb / c1.rp);
+    auto inv_of = [](double a) { return std::tan(a) - a; };
+    const double target = inv_of(alpha) + 2 * std::tan(alpha) * (x1 + x2) / (z1 + z2);
+    double lo = 0, hi = pi / 2 - 1e-9;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (inv_of(mid) < target ? lo : hi) = mid;
+    }
+    return (c1.rp + c2.rp) * std::cos(alpha) / std::cos(0.5 * (lo + hi));
+}
+
+// A shifted gear is the unshifted one with its outside circle out by the shift less the tip
+// shortening and its root circle out by the shift, the base circle where it was, the same
+// involute, and a tooth on the pitch circle thicker by 2 x tan(alpha) / DP.
+TEST_F(ToothCount, ShiftedGearsHaveTheRadiiAndThicknessOfTheirShift) {
+    const ShippedGear gears[] = {
+        // Root below the base circle, each pressure angle, positive and negative shifts.
+        {20, 12, 2.0, 0, 0.05, 0.0, 0.3},
+        {20, 12, 2.0, 0, 0.05, 0.01, 0.5, 0.1},
+        {14.5, 24, 4.0, 1, 0.02, 0.0, 0.25},
+        {25, 20, 2.0, 0, 0.05, 0.0, -0.3},
+        {20, 30, 2.0, 0, 0.05, 0.004, -0.5},
+        // Root above the base circle, and one lifted above it by the shift.
+        {20, 80, 2.0, 0, 0.05, 0.0, -0.3},
+        {25, 200, 8.0, 1, 0.01, 0.0, 1.0, 0.2},
+        {20, 30, 2.0, 0, 0.05, 0.0, 1.0},
+        {14.5, 100, 24.0, 0, 0.002, 0.0, -0.7},
+    };
+    for (const ShippedGear& g : gears) {
+        SCOPED_TRACE(describe(g));
+        // The unshifted gear's proportions.
+        configure([&] {
+            gear::GearParameters.num_teeth = g.teeth;
+            gear::GearParameters.diametral_pitch = g.pitch;
+            gear::GearParameters.pressure_angle = g.angle;
+            gear::GearParameters.shaved = g.shaved;
+        });
+        const auto& p = gear::ToothProportions;
+        const Circles c0 = {p.pitch_radius, p.outside_radius, p.base_radius,
+                            p.base_radius - p.base_clearance};
+        Circles c;
+        const dsn::Drawing d = make(g, c);
+        ASSERT_FALSE(HasFailure());
+        const double module = 1.0 / g.pitch;
+        EXPECT_EQ(c.rp, c0.rp);
+        EXPECT_EQ(c.rb, c0.rb);
+        EXPECT_NEAR(c.ro, c.rp + module + (g.shift - g.tip_shortening) * module, 1e-12 * c.rp);
+        EXPECT_NEAR(c.rr, c0.rr + g.shift * module, 1e-12 * c.rp);
+
+        const std::size_t n = static_cast<std::size_t>(g.teeth);
+        ASSERT_EQ(d.records.size(), 8 * n);
+        const dsn::Outline o = dsn::analyse_outline(d);
+        EXPECT_TRUE(o.closed());
+        EXPECT_TRUE(o.tangent_continuous()) << o.corners.size() << " corners";
+        EXPECT_EQ(o.tooth_count, g.teeth);
+        EXPECT_LE(o.largest_radius, c.ro + 1e-9 * c.rp);
+        EXPECT_NEAR(o.smallest_radius, c.rr, 1e-9 * c.rp);
+
+        // The same involute, its tooth widened on each side by x tan(alpha) / DP on the pitch
+        // circle.
+        const double tan_alpha = std::sqrt(c.rp * c.rp - c.rb * c.rb) / c.rb;
+        const double base_angle = pi / 2 + inv(c.rb, c.rp) +
+                                  (2 * pi / g.teeth - g.backlash / c.rp) * 0.25 +
+                                  g.shift * module * tan_alpha / c.rp;
+        const auto& flank = std::get<dsn::Spline>(d.records[0].body);
+        const auto& mirrored = std::get<dsn::Spline>(d.records[n].body);
+        const FlankDeviation dev = flank_deviation(flank, c, base_angle);
+        EXPECT_LE(std::max(dev.first, dev.later), c.rr > c.rb ? 1e-6 * module : 2e-7 * c.rp);
+        const double thickness =
+            c.rp * (crossing_angle(flank, c.rp) - crossing_angle(mirrored, c.rp));
+        EXPECT_NEAR(thickness,
+                    pi * c.rp / g.teeth + 2 * g.shift * module * tan_alpha - g.backlash / 2,
+                    1e-6 * c.rp);
+    }
+}
+
+// Shifted pairs at the centre distance of their shifts mesh with no play and turn as evenly as
+// standard pairs: 12/80 shifted +0.3/-0.3 at the standard distance (the pinion's radial foot,
+// which every standard mate of more than 13 teeth cuts into, moved out of the gear's path), and
+// 12/30 shifted 0.4/0.2, 20/35 shifted 0.5/-0.2 and 18/40 at 25 degrees shifted 0.3/0.3 at their
+// own distances. Checked by turning the pair here, with a small backlash on each gear, and by
+// the design-file tool's mesh analysis, which also finds that distance on its own.
+TEST_F(ToothCount, ShiftedPairsMeshAtTheCentreDistanceOfTheirShifts) {
+    struct Pair {
+        ShippedGear first, second;
+    } pairs[] = {
+        {{20, 12, 2.0, 0, 0.05, 0.0, 0.3}, {20, 80, 2.0, 0, 0.05, 0.0, -0.3}},
+        {{20, 12, 2.0, 0, 0.05, 0.0, 0.4}, {20, 30, 2.0, 0, 0.05, 0.0, 0.2}},
+        {{20, 20, 4.0, 1, 0.02, 0.0, 0.5}, {20, 35, 4.0, 1, 0.02, 0.0, -0.2}},
+        {{25, 18, 2.0, 0, 0.05, 0.0, 0.3}, {25, 40, 2.0, 0, 0.05, 0.0, 0.3}},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(describe(pair.first) + " with " + describe(pair.second));
+        Circles c1, c2;
+        const dsn::Drawing d1 = make(pair.first, c1);
+        const dsn::Drawing d2 = make(pair.second, c2);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_TRUE(recorded.boxes().empty()) << recorded.boxes().back().text;
+        const double module = 1.0 / pair.first.pitch;
+        const int n1 = pair.first.teeth, n2 = pair.second.teeth;
+        const double a =
+            shifted_centre_distance(c1, c2, n1, n2, pair.first.shift, pair.second.shift);
+
+        // The tool's mesh analysis at that distance: no play, no interference, a transmission
+        // error of a few millionths of a module as the flanks' splines give standard pairs.
+        const int steps = sanitized ? 20 : 60;
+        const dsn::MeshReport report = dsn::analyse_mesh(d1, d2, {a, steps});
+        EXPECT_TRUE(report.meshes());
+        EXPECT_NEAR(report.backlash_min, 0.0, 1e-5 * module);
+        EXPECT_NEAR(report.backlash_max, 0.0, 1e-5 * module);
+        EXPECT_LT(report.error_forward, 1e-5 * module);
+        EXPECT_LT(report.error_reverse, 1e-5 * module);
+        EXPECT_GT(report.pinion_tip_clearance, 0.0);
+        EXPECT_GT(report.gear_tip_clearance, 0.0);
+        // Without a distance it finds the tight mesh there.
+        const dsn::MeshReport tight = dsn::analyse_mesh(d1, d2, {0, steps});
+        EXPECT_TRUE(tight.tight_mesh);
+        EXPECT_NEAR(tight.centre_distance, a, 1e-6);
+        EXPECT_TRUE(tight.meshes());
+
+        // Turned here, each gear thinned by a backlash of a hundredth of a module: the free play
+        // on gear 2's pitch circle is what the backlash gives, at every turn.
+        ShippedGear thin1 = pair.first, thin2 = pair.second;
+        thin1.backlash = thin2.backlash = 0.01 * module;
+        const dsn::Drawing t1 = make(thin1, c1);
+        const dsn::Drawing t2 = make(thin2, c2);
+        ASSERT_FALSE(HasFailure());
+        const RadiusProfile g1(t1, 1e-7 * module), g2(t2, 1e-7 * module);
+        MeshedPair mesh(g1, n1, g2, n2, a, module);
+        const double expected = (thin1.backlash + thin2.backlash) / 2;
+        const int turns = sanitized ? 4 : 12;
+        for (int step = 0; step < turns; ++step) {
+            const double theta1 = 2 * pi / n1 * (static_cast<double>(step) / turns - 0.5);
+            SCOPED_TRACE(testing::Message() << "gear 1 turned by " << theta1);
+            mesh.set_turn(theta1);
+            ASSERT_FALSE(mesh.overlap(0)) << "the teeth interfere";
+            const double play =
+                c2.rp * (mesh.first_contact(pi / n2) - mesh.first_contact(-pi / n2));
+            EXPECT_NEAR(play, expected, 1e-5 * module);
+        }
+    }
+}
+
+// A shift that the tooth cannot take is refused with its limit: the largest shift whose teeth
+// keep their top (no point, room for the tip fillets), told rounded down to three decimals, so
+// that it fits and a thousandth more does not; the least shift that keeps the root circle above
+// the centre, rounded up.
+TEST_F(ToothCount, ShiftsTheToothCannotTakeAreRefusedWithTheirLimit) {
+    struct Case {
+        ShippedGear gear;
+        const char* prefix;  // of the refusal, up to its limit
+    } cases[] = {
+        {{20, 12, 2.0, 0, 0.0, 0.0, 1.5},
+         "The profile shift 1.5 brings the teeth to a point below the outside circle (radius "
+         "4.25): a shift of at most "},
+        {{14.5, 12, 2.0, 0, 0.05, 0.0, 1.5},
+         "The profile shift 1.5 brings the teeth to a point below the outside circle (radius "
+         "4.25): a shift of at most "},
+        {{20, 12, 2.0, 0, 0.15, 0.0, 0.8},
+         "The profile shift 0.8 leaves no room for the tip fillets of radius 0.15: a shift of at "
+         "most "},
+        {{20, 3, 2.0, 0, 0.01, 0.0, -0.5},
+         "The profile shift -0.5 puts the root circle at or below the centre of the gear (radius "
+         "-0.125): the shift must be above "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.gear));
+        Circles circles;
+        make(c.gear, circles, true);
+        ASSERT_FALSE(HasFailure());
+        // The refusal comes last, after any correction of the base fillet.
+        ASSERT_FALSE(recorded.boxes().empty());
+        const std::string text = recorded.boxes().back().text;
+        EXPECT_EQ(recorded.boxes().back().caption, "Error");
+        ASSERT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+        const double limit = std::strtod(text.c_str() + std::strlen(c.prefix), nullptr);
+        const bool least = c.gear.shift < 0;
+        // Three decimals, and the limit itself on its side of it.
+        EXPECT_EQ(std::round(limit * 1000) / 1000, limit) << text;
+        ShippedGear fits = c.gear, fails = c.gear;
+        fits.shift = least ? limit + 0.001 : limit;
+        fails.shift = least ? limit : limit + 0.001;
+        make(fits, circles, false);
+        recorded.clear();
+        make(fails, circles, true);
+        ASSERT_FALSE(recorded.boxes().empty());
+        EXPECT_EQ(recorded.boxes().back().text.rfind("The profile shift ", 0), 0u)
+            << recorded.boxes().back().text;
+    }
+}
+
+// The warning about the radial foot that mates cut into names the least shift that clears a
+// rack (for the shipped proportions 1 - N sin^2(alpha) / 2, 0.298 for 12 teeth at 20 degrees),
+// and with that shift the pinion is warned of no more; a smaller shift is still warned of, and
+// said so.
+TEST_F(ToothCount, TheRadialFootWarningNamesTheLeastShiftThatClearsARack) {
+    struct Case {
+        ShippedGear gear;
+        const char* shown;  // the shift the warning names, or none when there is no warning
+        bool shifted;       // the warning names the gear's own shift
+    } cases[] = {
+        {{20, 12, 2.0, 0, 0.05, 0.0, 0.0}, "0.298", false},
+        {{20, 12, 2.0, 0, 0.05, 0.0, 0.1}, "0.298", true},
+        {{20, 12, 2.0, 0, 0.05, 0.0, 0.298}, nullptr, false},
+        {{14.5, 24, 2.0, 0, 0.05, 0.0, 0.0}, "0.248", false},
+        {{14.5, 24, 2.0, 0, 0.05, 0.0, 0.248}, nullptr, false},
+        // A gear so small that the shift that would clear makes its teeth pointed: no such
+        // remedy is offered.
+        {{20, 3, 2.0, 0, 0.0, 0.0, 0.0}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.gear));
+        Circles circles;
+        make(c.gear, circles, false);
+        ASSERT_FALSE(HasFailure());
+        recorded.clear();
+        gear::warn_of_radial_foot_cut();
+        if (c.shown == nullptr) {
+            EXPECT_TRUE(recorded.boxes().empty()) << recorded.boxes().back().text;
+            continue;
+        }
+        ASSERT_EQ(recorded.boxes().size(), 1u);
+        const std::string text = recorded.boxes()[0].text;
+        const std::string remedy = std::string("give this gear a profile shift of at least ") +
+                                   c.shown + " (the least that clears a rack), more teeth";
+        if (*c.shown == '\0') {
+            EXPECT_EQ(text.find("profile shift"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(remedy), std::string::npos) << text;
+        }
+        EXPECT_EQ(text.find(" with a profile shift of 0.1 is cut into") != std::string::npos,
+                  c.shifted)
+            << text;
+    }
+    // The cut rule itself clears a sharp-tipped rack a little below the classical limit, and a
+    // mate's tip fillet lowers it further.
+    gear::FootGeometry g;
+    g.teeth = 12;
+    g.pitch_radius = 3;
+    g.outside_radius = 3.5;
+    g.base_radius = 3 * std::cos(20 * pi / 180);
+    g.base_clearance = 0.625 - 6 * (1 - std::cos(20 * pi / 180));
+    const std::optional<double> sharp = gear::least_clearing_shift(g, 0);
+    ASSERT_TRUE(sharp);
+    const double s20 = std::sin(20 * pi / 180);
+    EXPECT_NEAR(*sharp / 0.5, 1 - 12 * s20 * s20 / 2, 0.01);
+    EXPECT_LE(*sharp / 0.5, 1 - 12 * s20 * s20 / 2);
+    g.fillet_radius = 0.05;
+    EXPECT_LT(*gear::least_clearing_shift(g, 0), *sharp);
 }
 
 }  // namespace

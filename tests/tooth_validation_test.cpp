@@ -211,6 +211,28 @@ TEST_F(ToothValidation, RefusalsNameTheProblem) {
     }
 }
 
+// A tooth wider than its pitch where its flank starts, on a root above the base circle (a very
+// large pressure angle, as a large shift can also make it): the polar angle of its base fillet
+// wraps past half a turn, and the tooth space is refused all the same, never written with root
+// arcs of more than a full turn.
+TEST_F(ToothValidation, AToothWiderThanItsPitchAtTheRootIsRefused) {
+    gear::ToothProportions.tooth_count = 167;
+    gear::ToothProportions.pitch_radius = 8606.9499871117114;
+    gear::ToothProportions.outside_radius = 8680.7177864673813;
+    gear::ToothProportions.base_radius = 2901.1266148520217;
+    gear::ToothProportions.base_clearance = -58.816248704903572;
+    gear::GearParameters.fillet_radius = gear::ToothProportions.tip_fillet_radius = 3.13;
+    gear::GearParameters.base_fillet_radius = 0;
+    gear::GearParameters.diametral_pitch = 167 / (2 * 8606.9499871117114);
+    gear::AddedInputs.profile_shift = 0.6;
+    EXPECT_EQ(gear::validate_tooth_geometry(), -1);
+    ASSERT_EQ(recorded.boxes().size(), 1u);
+    EXPECT_EQ(recorded.boxes()[0].text.rfind(
+                  "With 167 teeth the flanks of neighbouring teeth meet at radius ", 0),
+              0u)
+        << recorded.boxes()[0].text;
+}
+
 // The checks evaluate the tooth angles and the involute, but leave the tooth state as they found
 // it, whether they pass the gear or refuse it, and so does the search for the largest base
 // fillet that fits.

@@ -1,6 +1,8 @@
-// dsn mesh: reads two gears, places them at the given centre distance, turns the pinion through
-// one angular pitch and reports the backlash, the transmission error, the contact ratio, the
-// clearances and any interference, as text or JSON, with an optional picture of the pair.
+// dsn mesh: reads two gears, places them at the given centre distance (or, without one, at the
+// distance where they mesh with no play), turns the pinion through one angular pitch and reports
+// the backlash, the transmission error, the contact ratio, the clearances, the tip shortening
+// that restores the standard clearance and any interference, as text or JSON, with an optional
+// picture of the pair.
 #include "mesh_command.hpp"
 
 #include <cerrno>
@@ -29,7 +31,7 @@ constexpr int exit_interference = 1;
 
 const char* const mesh_usage =
     "Usage: dsn mesh PINION.dsn GEAR.dsn [--centre-distance D] [--steps K] [--json]\n"
-    "                [--svg FILE] [--png FILE]\n";
+    "                [--pressure-angle DEG] [--svg FILE] [--png FILE]\n";
 
 int mesh_usage_error(const std::string& message) {
     std::fprintf(stderr, "dsn: %s\n%s%s", message.c_str(), mesh_usage,
@@ -61,8 +63,9 @@ std::optional<dsn::Drawing> load(const std::string& path) {
 // What "dsn mesh" was asked to do.
 struct MeshRequest {
     std::vector<std::string> files;
-    std::optional<double> centre_distance;
+    std::optional<double> centre_distance;  // none: the tight mesh
     int steps = 200;
+    double pressure_angle = 20;  // of the rack that cut both gears, for the tip shortening
     bool json = false;
     std::optional<std::string> svg, png;
 };
@@ -85,6 +88,13 @@ std::optional<int> parse_mesh_arguments(const std::vector<std::string>& args,
                 return mesh_usage_error("option --centre-distance needs a positive distance");
             }
             request.centre_distance = d;
+        } else if (a == "--pressure-angle") {
+            double degrees;
+            if (!value(v) || !positive_number(v, degrees) || !(degrees < 90)) {
+                return mesh_usage_error(
+                    "option --pressure-angle needs an angle in degrees, above 0 and below 90");
+            }
+            request.pressure_angle = degrees;
         } else if (a == "--steps") {
             double k;
             if (!value(v) || !positive_number(v, k) || k != std::floor(k) || k > 1000000) {
@@ -167,14 +177,9 @@ int mesh_command(const std::vector<std::string>& args) {
 
     dsn::MeshReport report;
     try {
-        // A pair with a rack or a ring has a standard centre distance; an external pair's must
-        // be given.
-        if (!request.centre_distance) {
-            request.centre_distance = dsn::default_centre_distance(*pinion, *gear);
-            if (!request.centre_distance) return mesh_usage_error("mesh needs --centre-distance D");
-        }
         report = dsn::analyse_mesh(*pinion, *gear,
-                                   dsn::MeshOptions{*request.centre_distance, request.steps});
+                                   dsn::MeshOptions{request.centre_distance.value_or(0),
+                                                    request.steps, request.pressure_angle});
     } catch (const dsn::MeshError& e) {
         // A file that is no whole gear cannot be meshed; a distance that brings no contact is
         // a wrong request.

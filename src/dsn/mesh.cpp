@@ -628,14 +628,21 @@ std::optional<SideResult> least_gap(const std::vector<Run>& movers, const std::v
 }  // namespace
 
 Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing, double centre_distance)
-    : pinion(prepare_shape(pinion_drawing)),
-      gear(prepare_shape(gear_drawing)),
-      distance(centre_distance) {
+    : Pair(pinion_drawing, gear_drawing) {
+    place_at(centre_distance);
+}
+
+Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing)
+    : pinion(prepare_shape(pinion_drawing)), gear(prepare_shape(gear_drawing)) {
     if (pinion.kind != MateKind::external) {
         throw MeshError(
             "the pinion must be an external gear: a rack or an internal gear goes second");
     }
     kind = gear.kind;
+}
+
+void Pair::place_at(double centre_distance) {
+    distance = centre_distance;
     if (kind != MateKind::external) {
         set_up_mate();
         return;

@@ -68,8 +68,10 @@ struct Interference {
 };
 
 struct MeshOptions {
-    double centre_distance = 0;
+    double centre_distance = 0;  // 0: the pair is placed at its tight mesh, which is found
     int steps = 200;
+    // The pressure angle of the rack that cut both gears, degrees: only for the tip shortening.
+    double rack_pressure_angle = 20;
 };
 
 // A closed polygon in the world frame (pinion centre at the origin, gear centre at (D, 0)).
@@ -100,6 +102,15 @@ struct MeshReport {
     double contact_ratio = 0;
     double pinion_tip_clearance = 0;  // pinion tip to gear root, along the line of centres
     double gear_tip_clearance = 0;    // gear tip to pinion root
+    // No centre distance was given: the pair is placed where it meshes with no play.
+    bool tight_mesh = false;
+    // For gears cut by one rack of this pressure angle (degrees) with an addendum of one
+    // module: their standard centre distance and module, the clearance of standard gears, and
+    // the shortening of each gear's tips that gives the pair that clearance at this centre
+    // distance (0 where it has that much or more).
+    double rack_pressure_angle = 0, standard_centre_distance = 0, module = 0;
+    double standard_clearance = 0;
+    double pinion_tip_shortening = 0, gear_tip_shortening = 0;
     // An overlap below this counts as touching: the resolution the figures are given to.
     double touch_tolerance = 0;
     std::vector<MeshStep> steps;

@@ -91,6 +91,11 @@ double distance_to(const Point& a, const Point& b);
 class Pair {
   public:
     Pair(const Drawing& pinion, const Drawing& gear, double centre_distance);
+    // The two shapes, not yet placed: place_at comes before the first step.
+    Pair(const Drawing& pinion, const Drawing& gear);
+    // Puts the gear's centre at `centre_distance`; throws MeshError (about the distance) when
+    // the gears cannot mesh there.
+    void place_at(double centre_distance);
     StepResult step(double pinion_angle) const;
     double pinion_turn(double pinion_angle) const;
     double gear_turn(double pinion_angle) const;
@@ -135,5 +140,23 @@ std::vector<OverlapRegion> overlap_regions(const Ring& a, const Ring& b);
 std::vector<Ring> box_outside(const Ring& ring, double x0, double y0, double x1, double y1);
 // A polygon cut to a box.
 std::vector<Ring> clip_to_box(const Ring& ring, double x0, double y0, double x1, double y1);
+
+// The centre distance at which the pair meshes with no play, found on the outlines (see
+// mesh_tight.cpp): where its play is 0 on the mean over the steps when it touches at every step
+// there, else where its least play is 0. Leaves the pair placed there.
+double tight_centre_distance(Pair& pair, int steps);
+
+// The least and the mean backlash of the pair as placed, over `steps` steps through one pinion
+// pitch: arc length on the gear's operating pitch circle, negative where the outlines overlap.
+struct PlayFigures {
+    double least = 0, mean = 0;
+};
+PlayFigures play_figures(const Pair& pair, int steps);
+
+// The tip shortening that gives the pair the clearance of standard gears, for gears cut by one
+// rack of the pressure angle given (degrees) with an addendum of one module: sets the report's
+// rack angle, standard centre distance, module, standard clearance and each gear's tip
+// shortening from its centre distance, its play, its root radii and its clearances.
+void set_tip_shortening(MeshReport& r, double rack_pressure_degrees);
 
 }  // namespace dsn::mesh_detail

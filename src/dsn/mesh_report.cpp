@@ -293,20 +293,53 @@ void find_interference(Pair& pair, int steps, MeshReport& r) {
 
 MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options) {
     if (options.steps < 1) throw MeshError("the number of steps must be at least 1");
-    Pair pair(pinion, gear, options.centre_distance);
+    Pair pair(pinion, gear);
     MeshReport r;
     r.kind = pair.kind;
     r.rack_pitch = pair.gear.pitch;
     r.operating_pressure_angle = pair.gear.flank_angle;
+    double d = options.centre_distance;
+    // Without a distance a rack or a ring is placed at its standard one, an external pair at
+    // its tight mesh.
+    if (!(d > 0) && r.kind != MateKind::external) d = *default_centre_distance(pinion, gear);
+    r.tight_mesh = !(d > 0);
+    if (r.tight_mesh) {
+        d = tight_centre_distance(pair, options.steps);
+    } else {
+        pair.place_at(d);
+    }
     r.pinion = pair.pinion.info;
     r.gear = pair.gear.info;
-    set_operating_geometry(r, options.centre_distance);
+    set_operating_geometry(r, d);
     step_through_one_pitch(pair, options.steps, r);
     set_contact_and_clearances(r);
+    if (r.kind == MateKind::external) set_tip_shortening(r, options.rack_pressure_angle);
     find_interference(pair, options.steps, r);
     if (r.kind == MateKind::internal) check_radial_assembly(pair, r);
     return r;
 }
+
+namespace {
+
+// What the pair's clearance lacks against standard gears, and the tip shortening that gives it.
+std::string tip_shortening_line(const MeshReport& r) {
+    std::string line = "standard clearance " + g6(r.standard_clearance) +
+                       " (for gears cut by one rack of " + g6(r.rack_pressure_angle) +
+                       " degrees, module " + g6(r.module) + ", addendum one module): ";
+    if (!(r.pinion_tip_shortening > 0) && !(r.gear_tip_shortening > 0))
+        return line + "kept, no tip shortening needed";
+    auto shortening = [&](const char* whose, double by) {
+        return std::string("of the ") + whose + " by " + g6(by) + " (" + g4(by / r.module) +
+               " of a module)";
+    };
+    line += "restored by shortening the tips ";
+    if (r.pinion_tip_shortening > 0) line += shortening("pinion", r.pinion_tip_shortening);
+    if (r.pinion_tip_shortening > 0 && r.gear_tip_shortening > 0) line += " and ";
+    if (r.gear_tip_shortening > 0) line += shortening("gear", r.gear_tip_shortening);
+    return line;
+}
+
+}  // namespace
 
 std::vector<std::string> mesh_text(const MeshReport& r) {
     std::vector<std::string> lines;
@@ -320,6 +353,12 @@ std::vector<std::string> mesh_text(const MeshReport& r) {
     gear_line("pinion", r.pinion_name, r.pinion);
     if (r.kind == MateKind::external) {
         gear_line("gear", r.gear_name, r.gear);
+        if (r.tight_mesh) {
+            lines.push_back(
+                "no centre distance given: the tight mesh, with no play, is at centre "
+                "distance " +
+                g9(r.centre_distance));
+        }
         lines.push_back("centre distance " + g9(r.centre_distance) + ", ratio " + g9(r.ratio) +
                         ", operating pressure angle " + g9(r.operating_pressure_angle * 180 / pi) +
                         " degrees");
@@ -338,6 +377,7 @@ std::vector<std::string> mesh_text(const MeshReport& r) {
     lines.push_back(std::string("tip-to-root clearance: pinion tip to ") + mate + " root " +
                     g9(r.pinion_tip_clearance) + ", " + mate + " tip to pinion root " +
                     g9(r.gear_tip_clearance));
+    if (r.kind == MateKind::external) lines.push_back(tip_shortening_line(r));
     for (const Interference& i : r.interference) {
         std::string steps = i.first_step == i.last_step ? "step " + std::to_string(i.first_step)
                                                         : "steps " + std::to_string(i.first_step) +
@@ -395,6 +435,13 @@ std::string mesh_json(const MeshReport& r) {
     out += ", \"contact_ratio\": " + exact(r.contact_ratio);
     out += ", \"clearance\": {\"pinion_tip_to_gear_root\": " + exact(r.pinion_tip_clearance) +
            ", \"gear_tip_to_pinion_root\": " + exact(r.gear_tip_clearance) + "}";
+    out += ", \"tight_mesh\": " + std::string(r.tight_mesh ? "true" : "false");
+    out += ", \"standard_clearance\": {\"clearance\": " + exact(r.standard_clearance) +
+           ", \"rack_pressure_angle\": " + exact(r.rack_pressure_angle) +
+           ", \"module\": " + exact(r.module) +
+           ", \"standard_centre_distance\": " + exact(r.standard_centre_distance) +
+           ", \"pinion_tip_shortening\": " + exact(r.pinion_tip_shortening) +
+           ", \"gear_tip_shortening\": " + exact(r.gear_tip_shortening) + "}";
     out += ", \"touch_tolerance\": " + exact(r.touch_tolerance);
     out += ", \"worst_step\": " + std::to_string(r.worst_step);
     out += ", \"meshes\": " + std::string(r.meshes() ? "true" : "false");

@@ -1,7 +1,6 @@
 # Racks and internal gears made by the stand-in host: the example rack and ring, recognised by
 # dsn info, their DXF checked by ezdxf (dsn_dxf_checks of dsn_tool.cmake); and dsn mesh of the
-# guide's pairs at their standard centre distances, of a pinion too large for its ring, and of
-# an external pair, whose distance must still be given.
+# guide's pairs at their standard centre distances and of a pinion too large for its ring.
 if(NOT TARGET dsn_tool OR NOT TARGET cogmaker_host_app)
   return()
 endif()
@@ -51,13 +50,9 @@ dsn_tool_test(DsnMeshPinionInRingAsJson ${_dsn} 0
 dsn_tool_test(DsnMeshCloseToothCountsInterfere ${_dsn} 1
               "centre distance 0\\.5[0-9]*,.*\\(tip interference: the pinion's tips strike the ring's tips.*assemble the pair axially\nthe pair does not mesh"
               "" mesh kinds/g28.dsn kinds/r30.dsn --steps 40)
-dsn_tool_test(DsnMeshExternalPairNeedsADistance ${_dsn} 64 "mesh needs --centre-distance D" ""
-              mesh kinds/g20.dsn kinds/g28.dsn)
 set_tests_properties(DsnMeshPinionAndRack PROPERTIES FIXTURES_REQUIRED
                      "dsn_kinds_g20;dsn_example_rack30")
 set_tests_properties(DsnMeshPinionInRing DsnMeshPinionInRingAsJson PROPERTIES FIXTURES_REQUIRED
                      "dsn_kinds_g20;dsn_example_ring60")
 set_tests_properties(DsnMeshCloseToothCountsInterfere PROPERTIES FIXTURES_REQUIRED
                      "dsn_kinds_g28;dsn_kinds_r30")
-set_tests_properties(DsnMeshExternalPairNeedsADistance PROPERTIES FIXTURES_REQUIRED
-                     "dsn_kinds_g20;dsn_kinds_g28")

@@ -16,6 +16,8 @@ function(dsn_mesh_test name program status output made)
 endfunction()
 
 set(_dsn $<TARGET_FILE:dsn_tool>)
+dsn_mesh_test(DsnMeshBadPressureAngle ${_dsn} 64 "option --pressure-angle needs an angle" ""
+              mesh a.dsn b.dsn --pressure-angle 90)
 dsn_mesh_test(DsnMeshNeedsTwoFiles ${_dsn} 64 "mesh needs two design files" "" mesh a.dsn
               --centre-distance 10)
 dsn_mesh_test(DsnMeshBadSteps ${_dsn} 64 "option --steps needs a whole number" "" mesh a.dsn
@@ -49,15 +51,17 @@ dsn_mesh_test(DsnMeshExamplePairAsJson ${_dsn} 0
 dsn_mesh_test(DsnMeshRadialFootIsCutInto ${_dsn} 1
               "the gear's tip cuts 0\\.003[0-9]* into the pinion between radius 2\\.7[0-9]* and 2\\.8[0-9]*, below its base circle 2\\.819\n.*the pair does not mesh"
               "" mesh g12.dsn g80.dsn --centre-distance 23)
+# Without a centre distance: the standard pair meshes with no play at the standard distance.
+dsn_mesh_test(DsnMeshTightMeshOfTheExamplePair ${_dsn} 0
+              "tight mesh, with no play, is at centre distance 13\\.7(5|49999[0-9]*|50000[0-9]*)\n.*min -?[0-9.]+e-[0-9]+, .*standard clearance 0\\.175 .*: kept, no tip shortening needed.*the pair meshes"
+              "" mesh g20.dsn g35.dsn --steps 50)
 dsn_mesh_test(DsnMeshOutsideCirclesApart ${_dsn} 64 "the outside circles do not meet" "" mesh
               g20.dsn g35.dsn --centre-distance 15)
 dsn_mesh_test(DsnMeshOneGearTwice ${_dsn} 0 "the pair meshes" "" mesh g20.dsn g20.dsn
               --centre-distance 10 --steps 20)
-# Only a pair with a rack or a ring has a standard centre distance; an external pair's is given.
-dsn_mesh_test(DsnMeshNeedsACentreDistance ${_dsn} 64 "mesh needs --centre-distance D" "" mesh
-              g20.dsn g35.dsn)
-set_tests_properties(DsnMeshExamplePairMeshes DsnMeshExamplePairAsJson DsnMeshOutsideCirclesApart
-                     DsnMeshOneGearTwice DsnMeshNeedsACentreDistance PROPERTIES FIXTURES_REQUIRED "dsn_mesh_g20;dsn_mesh_g35")
+set_tests_properties(DsnMeshExamplePairMeshes DsnMeshExamplePairAsJson
+                     DsnMeshTightMeshOfTheExamplePair DsnMeshOutsideCirclesApart
+                     DsnMeshOneGearTwice PROPERTIES FIXTURES_REQUIRED "dsn_mesh_g20;dsn_mesh_g35")
 set_tests_properties(DsnMeshRadialFootIsCutInto PROPERTIES FIXTURES_REQUIRED
                      "dsn_mesh_g12;dsn_mesh_g80")
 if(TARGET dsn_png)

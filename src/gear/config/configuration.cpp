@@ -12,6 +12,7 @@
 #include "gear/config/config_values.hpp"
 #include "gear/module_state.hpp"
 #include "gear/part_kind.hpp"
+#include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
@@ -136,12 +137,28 @@ void derive_proportions(const ConfigVariableTable& table) {
     tooth.base_clearance = C;
     tooth.base_radius = B * 0.5 + C;  // where the involute starts; the root circle is C below
     // A ring is drawn, checked and filleted as its tooth spaces, the teeth of the external gear
-    // turned inside out.
-    if (part_kind_of_run() == PartKind::internal) turn_proportions_inside_out(tooth);
+    // turned inside out; its shift is that of the spaces taken as teeth (its profile moves out,
+    // away from its centre, and its spaces grow wider), and its tip shortening raises its tips.
+    const ProfileShiftLengths shift = run_profile_shift();
+    if (part_kind_of_run() == PartKind::internal) {
+        turn_proportions_inside_out(tooth);
+        apply_profile_shift(tooth, {shift.shift, 0.0});
+        tooth.base_clearance -= shift.tip_shortening;
+    } else {
+        // The profile shift is applied here and only here, for every later stage to read: it
+        // sets the outside radius (out by the shift less the tip shortening) and the clearance
+        // below the base circle (less the shift), so that root_radius() is the shifted root
+        // circle; the tooth's thicker pitch circle follows from the same shift in the tooth
+        // angles.
+        apply_profile_shift(tooth, shift);
+    }
 
     // The base fillet has to fit the tooth that the backlash check leaves, so that check's
     // outcome is applied first; its message still comes second.
-    const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius;
+    // (A ring's shift widens its spaces: its teeth are thinner by as much.)
+    const double growth = pitch_thickness_growth(tooth, shift.shift);
+    const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius +
+                             (part_kind_of_run() == PartKind::internal ? -growth : growth);
     // Equal values pass, and a backlash of 0 has nothing to clear (a gear.cfg whose pitch
     // diameter comes out negative makes the thickness negative).
     const bool clear_backlash =

@@ -8,6 +8,7 @@
 
 #include "base/c_locale.hpp"
 #include "gear/part_kind.hpp"
+#include "gear/profile_shift.hpp"
 #include "gear/tooth/layer_record.hpp"
 #include "geometry/entities.hpp"
 
@@ -19,8 +20,10 @@ RackShape rack_shape(const ToothProportionRecord& p, double backlash, double tip
     r.pitch = math.pi / diametral_pitch;
     r.addendum = p.outside_radius - p.pitch_radius;
     r.dedendum = p.pitch_radius - root_radius(p);
-    r.half_thickness = 0.25 * (r.pitch - backlash);
     r.angle = std::acos(std::clamp(p.base_radius / p.pitch_radius, -1.0, 1.0));
+    // A profile shift moves the rack's teeth up by the shift (the proportions carry that) and so
+    // widens them on the pitch line by 2 shift tan(angle).
+    r.half_thickness = 0.25 * (r.pitch - backlash) + run_profile_shift().shift * std::tan(r.angle);
     r.tip_fillet = tip_fillet;
     r.root_fillet = root_fillet;
     r.back_depth = rack_back_depth(diametral_pitch);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/c_locale.hpp"
+#include "gear/gear_inputs.hpp"
+#include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
 
@@ -66,6 +68,30 @@ std::optional<Xy> mate_tip_centre(double r2, double ra2, double rb2, int z2, dou
     return c;
 }
 
+// The angle by which a shift (a length) widens each side of the tooth at the base circle.
+double shift_widening(double rb, double r, double shift) {
+    if (shift == 0) return 0;
+    return shift * std::sqrt(r * r - rb * rb) / rb / r;
+}
+
+// The centre distance at which this gear, shifted, meshes without play with an unshifted mate
+// whose pitch radii add up to a0: inv(alpha_w) = inv(alpha) + tan(alpha) shift / a0 and
+// a_w = a0 cos(alpha) / cos(alpha_w), alpha_w found by Newton's method on the involute
+// function (whose derivative is tan^2).
+double shifted_centre_distance(const FootGeometry& g, double a0) {
+    const double cos_alpha = g.base_radius / g.pitch_radius;
+    const double alpha = std::acos(cos_alpha);
+    const double target = std::tan(alpha) - alpha + std::tan(alpha) * g.shift / a0;
+    double w = alpha;
+    for (int i = 0; i < 60; ++i) {
+        const double t = std::tan(w);
+        const double step = (t - w - target) / (t * t);
+        w -= step;
+        if (!(std::fabs(step) > 1e-16)) break;
+    }
+    return a0 * cos_alpha / std::cos(w);
+}
+
 // A backlash to give, rounded up to two figures so that it is never less than needed.
 std::string rounded_up(double v) {
     if (!(v > 0)) return "0";
@@ -81,7 +107,8 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
     const int z1 = g.teeth;
     const double z2 = mate_teeth;
     const double r1 = g.pitch_radius, rb1 = g.base_radius, rf = g.fillet_radius;
-    const double addendum = g.outside_radius - g.pitch_radius;
+    // The standard mate's addendum is this gear's before its shift and tip shortening.
+    const double addendum = g.outside_radius - g.pitch_radius - g.shift + g.tip_shortening;
     const double r2 = r1 * z2 / z1, ra2 = r2 + addendum, rb2 = rb1 * z2 / z1;
     const double rr1 = rb1 - g.base_clearance, bf = g.base_fillet_radius;
     // The foot runs from the base fillet's tangent point up to the base circle.
@@ -96,9 +123,11 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
     const double from_centre_line = std::atan2(-tip->x, tip->y);
     const double at = pi + pi / z2 - from_centre_line;
     const Xy f2{tip_radius * std::cos(at), tip_radius * std::sin(at)};
-    const double d = r1 + r2;
-    // This tooth's lower flank leaves the base circle at polar angle -half_base.
-    const double half_base = involute_of(rb1, r1) + (2 * pi / z1) * 0.25;
+    const double d = g.shift == 0 ? r1 + r2 : shifted_centre_distance(g, r1 + r2);
+    // This tooth's lower flank leaves the base circle at polar angle -half_base; a shift widens
+    // the tooth by shift tan(alpha) over the pitch radius on each side.
+    const double half_base =
+        involute_of(rb1, r1) + (2 * pi / z1) * 0.25 + shift_widening(rb1, r1, g.shift);
     const Xy u{std::cos(half_base), -std::sin(half_base)};
 
     // The cut of the lower flank with the mate's centre turned to polar angle g about this
@@ -151,6 +180,66 @@ std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlas
     return FootCutLimit{clear, rack_cut};
 }
 
+std::optional<double> least_clearing_shift(const FootGeometry& g, double backlash) {
+    const double allowed = 0.5 * std::max(0.0, backlash) + foot_cut_tolerance(g);
+    constexpr int rack = 1000000;
+    // The gear with the shift moved on by `more`: root and outside circles out by as much.
+    auto moved = [&](double more) {
+        FootGeometry m = g;
+        m.shift += more;
+        m.outside_radius += more;
+        m.base_clearance -= more;
+        return m;
+    };
+    auto clears = [&](double more) { return !(mate_tip_cut(moved(more), rack) > allowed); };
+    if (clears(0)) return g.shift;
+    // With the root circle on the base circle there is no radial foot left to cut.
+    const double top = g.base_clearance;
+    if (!(top > 0) || !clears(top)) return std::nullopt;
+    double cuts = 0, clear = top;
+    for (int i = 0; i < 60 && clear - cuts > 1e-9 * g.pitch_radius; ++i) {
+        const double mid = 0.5 * (cuts + clear);
+        (clears(mid) ? clear : cuts) = mid;
+    }
+    return g.shift + clear;
+}
+
+namespace {
+
+// The least shift to name, in modules: the one at which the generating rack's tip line no
+// longer reaches below the point where the line of action touches the base circle, (addendum -
+// r sin^2 alpha) / module (1 - N sin^2(alpha) / 2 for an addendum of one module), which is what
+// designers know and lies a little above what the cut rule needs (the rule lets a mate's tip
+// fillet and a millionth of the pitch radius pass); at least what the rule needs, so that the
+// value told, rounded to three decimals as it can be entered, always clears. Empty when it lies
+// beyond the largest shift the gear's inputs take.
+// Whether the gear's teeth, shifted by `shift` (a length, in place of its own), come to a point
+// below their outside circle: a remedy that the tooth's checks would refuse is no remedy.
+bool comes_to_a_point(const FootGeometry& g, double shift) {
+    const double r = g.pitch_radius, rb = g.base_radius;
+    const double outside = g.outside_radius + (shift - g.shift);
+    const double half_tip = involute_of(rb, r) + (2 * pi / g.teeth) * 0.25 +
+                            shift_widening(rb, r, shift) - involute_of(rb, outside);
+    return !(half_tip > 0);
+}
+
+std::optional<std::string> least_shift_remedy(const FootGeometry& g, double backlash,
+                                              double module) {
+    const std::optional<double> least = least_clearing_shift(g, backlash);
+    if (!least) return std::nullopt;
+    const double needed = *least / module;
+    const double addendum = g.outside_radius - g.pitch_radius - g.shift + g.tip_shortening;
+    const double cos_alpha = g.base_radius / g.pitch_radius;
+    const double undercut = (addendum - g.pitch_radius * (1 - cos_alpha * cos_alpha)) / module;
+    double x = std::round(std::max(needed, undercut) * 1000.0) / 1000.0;
+    if (x < needed) x = std::ceil(needed * 1000.0 - 1e-9) / 1000.0;
+    if (!(x <= gear_input("profile_shift").maximum) || comes_to_a_point(g, x * module))
+        return std::nullopt;
+    return base::significant(x == 0 ? 0.0 : x, 6);
+}
+
+}  // namespace
+
 void warn_of_radial_foot_cut() {
     const ToothProportionRecord& p = ToothProportions;
     FootGeometry g;
@@ -161,6 +250,9 @@ void warn_of_radial_foot_cut() {
     g.base_clearance = p.base_clearance;
     g.fillet_radius = GearParameters.fillet_radius;
     g.base_fillet_radius = GearParameters.base_fillet_radius;
+    const ProfileShiftLengths shift = run_profile_shift();
+    g.shift = shift.shift;
+    g.tip_shortening = shift.tip_shortening;
     std::optional<FootCutLimit> limit = foot_cut_limit(g, GearParameters.backlash);
     if (!limit) return;
     const std::string teeth = std::to_string(g.teeth);
@@ -168,13 +260,22 @@ void warn_of_radial_foot_cut() {
     const std::string mates = clear < 1 ? "standard mates of any number of teeth"
                                         : "standard mates of more than " + std::to_string(clear) +
                                               (clear == 1 ? " tooth" : " teeth");
+    const std::string shifted =
+        AddedInputs.profile_shift == 0.0
+            ? std::string()
+            : " with a profile shift of " + base::significant(AddedInputs.profile_shift, 6);
+    const std::optional<std::string> least =
+        least_shift_remedy(g, GearParameters.backlash, 1.0 / GearParameters.diametral_pitch);
+    const std::string by_shift =
+        least ? "a profile shift of at least " + *least + " (the least that clears a rack), "
+              : std::string();
     const std::string text =
         "A " + teeth + "-tooth gear at " + base::significant(GearParameters.pressure_angle, 6) +
-        " degrees is cut into by the tips of " + mates +
+        " degrees" + shifted + " is cut into by the tips of " + mates +
         " (a rack included): below its base circle (radius " + base::significant(g.base_radius, 5) +
         ") its teeth have a straight radial foot, and such a mate's tips reach into it, so the "
-        "pair binds. The gear is written as asked. To mesh with such a mate, give this gear more "
-        "teeth or a larger pressure angle, or give the pair a play of at least " +
+        "pair binds. The gear is written as asked. To mesh with such a mate, give this gear " +
+        by_shift + "more teeth or a larger pressure angle, or give the pair a play of at least " +
         rounded_up(limit->rack_backlash) +
         " (what a rack needs; smaller mates need less): a backlash of that much on each gear, or "
         "of " +

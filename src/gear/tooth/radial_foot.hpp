@@ -12,6 +12,10 @@ struct FootGeometry {
     int teeth = 0;
     double pitch_radius = 0, outside_radius = 0, base_radius = 0, base_clearance = 0;
     double fillet_radius = 0, base_fillet_radius = 0;
+    // The profile shift and the tip shortening as lengths; the radii above are the shifted
+    // ones. A shifted gear meets its unshifted mates at the centre distance at which the pair
+    // has no play, and a rack with its pitch line on this gear's pitch circle.
+    double shift = 0, tip_shortening = 0;
 };
 
 // The backlash (arc length on the pitch circle) that a pair of this gear, made without
@@ -39,6 +43,11 @@ struct FootCutLimit {
 // not even a rack cuts into it by more than half of `backlash` (each tooth is thinned by half the
 // gear's backlash, and that is the play the gear gives a pair) and the tolerance.
 std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlash);
+
+// The least profile shift (a length, the gear's own included) with which a rack no longer cuts
+// into the radial foot by more than half of `backlash` and the tolerance: the gear's own shift
+// when it already clears; empty when only a root circle at or above the base circle would.
+std::optional<double> least_clearing_shift(const FootGeometry& g, double backlash);
 
 // The run's check: when the gear's radial foot is cut into by standard mates, an "Info" box says
 // so, with the remedies. The gear is written all the same. Reads the run's parameters and

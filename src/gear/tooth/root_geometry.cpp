@@ -73,7 +73,11 @@ BaseFilletPlace place_base_fillet(double bf, const ToothProportionRecord& p) {
 double base_fillet_centre_angle(double base_angle, double bf, const ToothProportionRecord& p) {
     if (root_above_base(p)) {
         const BaseFilletPlace place = place_base_fillet(bf, p);
-        return std::atan2(place.centre.y, place.centre.x);
+        // The centre lies near where the flank starts: its polar angle is taken within half a
+        // turn of base_angle, not wrapped past pi (a tooth of a few teeth, or a very large
+        // pressure angle or shift, has its flank at polar angles above pi).
+        const double angle = std::atan2(place.centre.y, place.centre.x);
+        return angle + math.two_pi * std::round((base_angle - angle) / math.two_pi);
     }
     return base_fillet_root_angle(base_angle, bf, root_radius(p));
 }

@@ -9,12 +9,16 @@
 // generation reads.
 #include "gear/tooth/tooth_validation.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "base/c_locale.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/part_kind.hpp"
+#include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/bracket_search.hpp"
 #include "gear/tooth/flank.hpp"
@@ -70,17 +74,36 @@ class KeepToothState {
     double origin_ = involute_origin;
 };
 
-// What the checks look at: the proportions and the three user values that shape the tooth.
+// What the checks look at: the proportions and the user values that shape the tooth.
 struct ToothInputs {
     const ToothProportionRecord& p;
     double rf;  // tip fillet radius
     double bf;  // base fillet radius
     double backlash;
+    double shift;   // the profile shift in modules, as the user gave it
+    double module;  // 1 / DP: the length of a module
+    double growth;  // how much thicker the shift makes the tooth on the pitch circle
 };
 
 ToothInputs run_inputs() {
-    return {ToothProportions, GearParameters.fillet_radius, GearParameters.base_fillet_radius,
-            GearParameters.backlash};
+    const double shift = AddedInputs.profile_shift;
+    const double module = 1.0 / GearParameters.diametral_pitch;
+    const double growth = pitch_thickness_growth(ToothProportions, run_profile_shift().shift);
+    return {ToothProportions,
+            GearParameters.fillet_radius,
+            GearParameters.base_fillet_radius,
+            GearParameters.backlash,
+            shift,
+            module,
+            growth};
+}
+
+// A shift in modules as the messages give it: three decimals, rounded towards the side that
+// fits (`up` for a least shift, else down), so that the value told can be entered as it reads.
+std::string shift_text(double shift, bool up) {
+    const double scaled = shift * 1000.0;
+    const double rounded = (up ? std::ceil(scaled - 1e-9) : std::floor(scaled + 1e-9)) / 1000.0;
+    return base::significant(rounded == 0.0 ? 0.0 : rounded, 6);
 }
 
 // Each check returns the refusal's text, or nothing when the tooth passes it.
@@ -121,6 +144,15 @@ std::string check_circles(const ToothInputs& in) {
                " and the outside radius " + base::significant(p.outside_radius) +
                ": the involute flank starts on the base circle.";
     const double rr = root_radius(p);
+    // A negative shift lowers the root circle with the cutter: the least shift that keeps it
+    // above the centre is the one that lifts it by the root radius it lacks (told when the
+    // shift's input can take it).
+    const double least_shift = in.shift - rr / in.module;
+    if (!(rr > 0.0) && in.shift != 0.0 && least_shift < gear_input("profile_shift").maximum)
+        return "The profile shift " + base::significant(in.shift) +
+               " puts the root circle at or below the centre of the gear (radius " +
+               base::significant(rr) + "): the shift must be above " +
+               shift_text(least_shift, true) + ".";
     if (!(rr > 0.0))
         return "The root circle radius " + base::significant(rr) +
                " (base radius less the clearance) must be greater than 0.";
@@ -145,8 +177,9 @@ std::string check_fillet_radii(const ToothInputs& in) {
 }
 
 std::string check_backlash(const ToothInputs& in) {
-    // The tooth's angular thickness at the pitch circle, less the backlash.
-    const double pitch_angle = math.two_pi / in.p.tooth_count;
+    // The tooth's angular thickness at the pitch circle, less the backlash; a profile shift
+    // makes it thicker (or thinner) by its growth, which the backlash halves as it does the rest.
+    const double pitch_angle = math.two_pi / in.p.tooth_count + 2.0 * in.growth / in.p.pitch_radius;
     if (!(pitch_angle - in.backlash / in.p.pitch_radius > 0.0))
         return "The backlash " + base::significant(in.backlash) +
                " leaves no tooth at the pitch circle: it must be below " +
@@ -248,7 +281,14 @@ double tooth_space_closing_radius(const ToothProportionRecord& p) {
 // involute_origin.
 std::string check_tooth_space(const ToothInputs& in) {
     const ToothProportionRecord& p = in.p;
-    if (root_arc_sweep(base_fillet_centre_angle(base_angle, 0.0, p), p) >= 0.0) return {};
+    // The fillet's centre angle is a polar angle, which wraps past pi: a tooth whose half angle
+    // where its flank starts is more than half a pitch (a very large pressure angle, a large
+    // shift) has no tooth space there, whatever the wrapped sweep says.
+    const double start = std::max(root_radius(p), p.base_radius);
+    const bool open_at_start =
+        !(base_angle - math.half_pi - involute_function(start) > math.pi / p.tooth_count);
+    if (open_at_start && root_arc_sweep(base_fillet_centre_angle(base_angle, 0.0, p), p) >= 0.0)
+        return {};
     const double meet = tooth_space_closing_radius(p);
     if (root_above_base(p)) {
         const auto [at, root] = distinct_numbers(meet, root_radius(p));
@@ -312,6 +352,78 @@ std::string check_flank_length(const ToothInputs& in, double r_end) {
     return {};
 }
 
+// The run's gear with another profile shift (in modules) for as long as it lives: the
+// proportions and the shift input are set as the configuration step would set them, and put
+// back as they were.
+class ShiftTrial {
+  public:
+    ShiftTrial(const ToothInputs& in, double shift) {
+        const ProfileShiftLengths now = run_profile_shift();
+        ToothProportionRecord& p = ToothProportions;
+        p.outside_radius -= now.shift - now.tip_shortening;
+        p.base_clearance += now.shift;
+        AddedInputs.profile_shift = shift;
+        apply_profile_shift(p, {shift * in.module, now.tip_shortening});
+    }
+    ~ShiftTrial() {
+        ToothProportions = proportions_;
+        AddedInputs = inputs_;
+    }
+    ShiftTrial(const ShiftTrial&) = delete;
+    ShiftTrial& operator=(const ShiftTrial&) = delete;
+
+  private:
+    ToothProportionRecord proportions_ = ToothProportions;
+    AddedInputRecord inputs_ = AddedInputs;
+};
+
+// Whether the tooth's top fits with the shift given: the flanks reach the outside circle before
+// they meet, and the tip fillets have their room. Sets the tooth angles and involute_origin.
+bool top_fits_with_shift(const ToothInputs& in, double shift) {
+    const ShiftTrial trial(in, shift);
+    if (!(root_radius(in.p) > 0.0) || !(in.p.base_radius < in.p.outside_radius)) return false;
+    compute_tooth_angles();
+    involute_origin = base_angle;
+    double r_end = 0.0;
+    return check_tooth_shape(in).empty() && check_tip_fillet(in, r_end).empty();
+}
+
+// The largest shift below the run's positive one with which the tooth's top fits, if one does
+// down to the least shift the input takes; the shift is what makes the tooth pointed, so less of
+// it can only help. Bisection keeps the end that fits, to a millionth of a module.
+std::optional<double> largest_fitting_shift(const ToothInputs& in) {
+    const double least = gear_input("profile_shift").minimum;
+    double fits = in.shift, fails = in.shift;
+    bool found = false;
+    for (int k = 1; k <= 10 && !found && fits > least; ++k) {
+        fits = std::max(least, in.shift - 0.25 * k);
+        found = top_fits_with_shift(in, fits);
+        if (!found) fails = fits;
+    }
+    if (!found) return std::nullopt;
+    const double largest = last_point_holding([&](double x) { return top_fits_with_shift(in, x); },
+                                              fits, fails, 1.0e-6, 100);
+    return largest;
+}
+
+// A positive shift whose tooth comes to a point, or leaves the tip fillets no room, is refused
+// with the largest shift that fits; `refusal` is the refusal of the unshifted wording, kept when
+// no smaller shift helps. Leaves the tooth angles and involute_origin as the run's shift sets
+// them.
+std::string refuse_shift_at_top(const ToothInputs& in, std::string refusal, bool pointed) {
+    if (!(in.shift > 0.0)) return refusal;
+    const std::optional<double> largest = largest_fitting_shift(in);
+    compute_tooth_angles();
+    involute_origin = base_angle;
+    if (!largest) return refusal;
+    const std::string what =
+        pointed ? "brings the teeth to a point below the outside circle (radius " +
+                      base::significant(in.p.outside_radius) + ")"
+                : "leaves no room for the tip fillets of radius " + base::significant(in.rf);
+    return "The profile shift " + base::significant(in.shift) + " " + what +
+           ": a shift of at most " + shift_text(*largest, false) + " fits.";
+}
+
 // The checks that come before the base fillet's own: all that the tooth needs apart from it.
 // Sets the tooth angles, involute_origin and r_end as the later checks need them.
 std::string check_all_but_base_fillet(const ToothInputs& in, double& r_end) {
@@ -322,13 +434,13 @@ std::string check_all_but_base_fillet(const ToothInputs& in, double& r_end) {
     }
     compute_tooth_angles();
     involute_origin = base_angle;
-    for (auto check : {check_tooth_shape, check_tooth_space}) {
-        std::string refusal = check(in);
-        if (!refusal.empty()) return refusal;
-    }
-    std::string refusal = check_tip_fillet(in, r_end);
-    if (refusal.empty()) refusal = check_root_below_flank_end(in, r_end);
-    return refusal;
+    std::string refusal = check_tooth_shape(in);
+    if (!refusal.empty()) return refuse_shift_at_top(in, refusal, true);
+    refusal = check_tooth_space(in);
+    if (!refusal.empty()) return refusal;
+    refusal = check_tip_fillet(in, r_end);
+    if (!refusal.empty()) return refuse_shift_at_top(in, refusal, false);
+    return check_root_below_flank_end(in, r_end);
 }
 
 }  // namespace
