@@ -27,7 +27,8 @@ def run(program, repetitions):
 
 
 def medians(report):
-    """(benchmark name, teeth) -> (wall milliseconds, file bytes) of the median aggregates."""
+    """(benchmark name, teeth, generated root) -> (wall milliseconds, file bytes) of the median
+    aggregates."""
     table = {}
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     for row in report["benchmarks"]:
@@ -35,7 +36,8 @@ def medians(report):
             continue
         name = row["run_name"].split("/")[0]
         teeth = int(row["teeth"])
-        table[(name, teeth)] = (row["real_time"] * scale[row["time_unit"]], row["file_bytes"])
+        generated = int(row.get("generated", 0))
+        table[(name, teeth, generated)] = (row["real_time"] * scale[row["time_unit"]], row["file_bytes"])
     return table
 
 
@@ -46,21 +48,23 @@ def main():
     args = parser.parse_args()
 
     table = medians(run(args.program, args.repetitions))
-    print(f"{'teeth':>6} {'file MB':>9} {'gear ms':>9} {'MB/s':>8} {'baseline ms':>12} "
+    print(f"{'teeth':>6} {'root':>9} {'file MB':>9} {'gear ms':>9} {'MB/s':>8} {'baseline ms':>12} "
           f"{'MB/s':>8} {'ratio':>6} {'null device ms':>15}")
     met = True
-    for teeth in sorted({t for _, t in table}):
-        gear_ms, size = table[("BM_GearToFile", teeth)]
-        base_ms, _ = table[("BM_OneWriteBaseline", teeth)]
-        null_ms, _ = table.get(("BM_GearToNullDevice", teeth), (float("nan"), 0))
+    for teeth, generated in sorted({(t, g) for _, t, g in table}):
+        gear_ms, size = table[("BM_GearToFile", teeth, generated)]
+        base_ms, _ = table[("BM_OneWriteBaseline", teeth, generated)]
+        null_ms, _ = table.get(("BM_GearToNullDevice", teeth, generated), (float("nan"), 0))
         mb = size / 1e6
         ratio = gear_ms / base_ms
-        print(f"{teeth:>6} {mb:>9.3f} {gear_ms:>9.3f} {mb / gear_ms * 1e3:>8.0f} "
+        root = "generated" if generated else "foot"
+        print(f"{teeth:>6} {root:>9} {mb:>9.3f} {gear_ms:>9.3f} {mb / gear_ms * 1e3:>8.0f} "
               f"{base_ms:>12.3f} {mb / base_ms * 1e3:>8.0f} {ratio:>6.2f} {null_ms:>15.3f}")
         if teeth == GOAL_TEETH and ratio > GOAL_RATIO:
             met = False
     verdict = "met" if met else "missed"
-    print(f"goal: {GOAL_TEETH} teeth within {GOAL_RATIO:g} times the baseline: {verdict}")
+    print(f"goal: {GOAL_TEETH} teeth (either root) within {GOAL_RATIO:g} times the baseline: "
+          f"{verdict}")
     return 0 if met else 1
 
 

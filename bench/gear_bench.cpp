@@ -20,6 +20,8 @@
 #include "gear/config/configuration.hpp"
 #include "gear/module_state.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/generated_root.hpp"
+#include "gear/tooth/rack_cutter.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/host.hpp"
@@ -32,15 +34,20 @@ namespace {
 // circle.
 struct BenchGear {
     int teeth;
+    bool generated;  // the root that the rack cutter generates, fillet and undercut
 };
 
-BenchGear bench_gear(int teeth) { return {teeth}; }
+BenchGear bench_gear(const benchmark::State& state) {
+    return {static_cast<int>(state.range(0)), state.range(1) != 0};
+}
 
 // Runs the configuration step on the shipped gear.cfg and the tooth's checks, as a run does.
 bool set_up(const BenchGear& g) {
     gear::reset_module_state_for_testing();
     host::init_host_env("DSNPath=" COGMAKER_DATA_DIR);
     gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
+    gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
+    gear::AddedInputs.generated_root = g.generated ? 1 : 0;
     gear::GearParameters.num_teeth = g.teeth;
     gear::GearParameters.diametral_pitch = 2.0;
     gear::GearParameters.pressure_angle = 20.0;
@@ -94,14 +101,15 @@ long design_file_size() {
     return size;
 }
 
-void report(benchmark::State& state, long bytes, int teeth) {
+void report(benchmark::State& state, long bytes, const BenchGear& g) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
     state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.counters["teeth"] = teeth;
+    state.counters["teeth"] = g.teeth;
+    state.counters["generated"] = g.generated ? 1 : 0;
 }
 
 void BM_GearToFile(benchmark::State& state) {
-    const BenchGear p = bench_gear(static_cast<int>(state.range(0)));
+    const BenchGear p = bench_gear(state);
     if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
     const long bytes = design_file_size();
     TemporaryFolder folder;
@@ -121,11 +129,11 @@ void BM_GearToFile(benchmark::State& state) {
         static_cast<std::uintmax_t>(bytes)) {
         return state.SkipWithError("the design file has not the size of the scratch file");
     }
-    report(state, bytes, p.teeth);
+    report(state, bytes, p);
 }
 
 void BM_OneWriteBaseline(benchmark::State& state) {
-    const BenchGear p = bench_gear(static_cast<int>(state.range(0)));
+    const BenchGear p = bench_gear(state);
     if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
     const long bytes = design_file_size();
     TemporaryFolder folder;
@@ -144,11 +152,11 @@ void BM_OneWriteBaseline(benchmark::State& state) {
             return state.SkipWithError("the baseline file was not written in full");
         }
     }
-    report(state, bytes, p.teeth);
+    report(state, bytes, p);
 }
 
 void BM_GearToNullDevice(benchmark::State& state) {
-    const BenchGear p = bench_gear(static_cast<int>(state.range(0)));
+    const BenchGear p = bench_gear(state);
     if (!set_up(p)) return state.SkipWithError("the benchmark gear does not validate");
     const long bytes = design_file_size();
     std::FILE* sink = std::fopen("/dev/null", "wb");
@@ -161,11 +169,17 @@ void BM_GearToNullDevice(benchmark::State& state) {
     std::setvbuf(sink, buffer.data(), _IOFBF, buffer.size());
     for (auto _ : state) benchmark::DoNotOptimize(write_gear(sink));
     std::fclose(sink);
-    report(state, bytes, p.teeth);
+    report(state, bytes, p);
 }
 
+// The gears of today's root at three sizes, and the largest with a generated root.
 void tooth_counts(benchmark::internal::Benchmark* b) {
-    b->ArgName("teeth")->Arg(20)->Arg(2000)->Arg(65535)->Unit(benchmark::kMillisecond);
+    b->ArgNames({"teeth", "generated"})
+        ->Args({20, 0})
+        ->Args({2000, 0})
+        ->Args({65535, 0})
+        ->Args({65535, 1})
+        ->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_GearToFile)->Apply(tooth_counts);

@@ -86,7 +86,8 @@ TEST_F(GearPreview, FollowsTheToothCountFromAPinionToTheLargestGear) {
         bool whole;
         // Three circles and the outline's curves, a dozen at most for each tooth drawn.
         std::size_t paths_at_least, paths_at_most;
-        const char* note;  // a note after the figures and the circles, or none
+        const char* note;        // a note after the figures and the circles, or none
+        bool generated = false;  // the "Generated root" box ticked
     };
     const char* const foot = "A 12-tooth gear at 20 degrees is cut into by the tips of standard";
     const char* const tooth_only =
@@ -98,6 +99,9 @@ TEST_F(GearPreview, FollowsTheToothCountFromAPinionToTheLargestGear) {
         {"1000", true, 3 + 1000, 3 + 1000 * 12, nullptr},
         {"65535", true, 4, 3 + 12, tooth_only},
         {"65535", false, 4, 3 + 12, nullptr},
+        // A generated root has no radial foot to warn of; its undercut is told instead.
+        {"12", true, 3 + 12, 3 + 12 * 12, "The 12-tooth gear is undercut: the tips of the cutter",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.teeth) + (c.whole ? " whole" : " one tooth"));
@@ -106,6 +110,7 @@ TEST_F(GearPreview, FollowsTheToothCountFromAPinionToTheLargestGear) {
         dialog::HeadlessBackend backend;
         backend.Type(ids::num_teeth, c.teeth);
         if (!c.whole) backend.Click(ids::whole_gear);
+        if (c.generated) backend.Click(ids::generated_root);
         backend.Inspect([&](dialog::CDialog& d) { picture = d.Picture(); }).Escape();
         gear::CGearDlg dlg(nullptr);
         dlg.DoModal(backend);

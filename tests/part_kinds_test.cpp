@@ -182,6 +182,24 @@ TEST_F(PartKinds, ShiftedRacksAndRingsMeshWithShiftedPinions) {
     }
 }
 
+// A 12-tooth pinion, far below the smallest pinion the ring is drawn for, meshes in a 40-tooth
+// ring at the standard distance when its root is generated (undercut as a rack cuts it), and
+// its radial feet are cut into by the ring's tips when they are not.
+TEST_F(PartKinds, AGeneratedTwelveToothPinionMeshesInAFortyToothRing) {
+    const dsn::Drawing g = make(ring(40));
+    for (bool generated : {true, false}) {
+        SCOPED_TRACE(generated);
+        PartSpec p = pinion(12);
+        p.generated_root = generated;
+        const dsn::Drawing pd = make(p);
+        const std::optional<double> d = dsn::default_centre_distance(pd, g);
+        ASSERT_TRUE(d);
+        EXPECT_NEAR(*d, 7.0, 1e-7);
+        const dsn::MeshReport r = dsn::analyse_mesh(pd, g, {*d, 60});
+        EXPECT_EQ(r.meshes(), generated) << r.backlash_min;
+    }
+}
+
 // Close tooth counts strike tip against tip; a ring only a little larger than its pinion cannot
 // be put together radially; the note a ring is made with names the largest pinion that fits it,
 // and that pinion meshes.

@@ -21,6 +21,7 @@ struct PartSpec {
     double degrees = 20;
     bool whole = true;
     double shift = 0;  // profile shift, modules
+    bool generated_root = false;
 };
 
 class PartFixture : public ModuleFixture {
@@ -40,6 +41,7 @@ class PartFixture : public ModuleFixture {
                                                            : "");
         std::string data = text;
         if (s.shift != 0) data += "Profile_shift     \t" + std::to_string(s.shift) + "\n";
+        if (s.generated_root) data += "Generated_root\n";
         write_text(dir.path() / (name + ".gr"), data);
         // A data file that does not name Whole_gear leaves the gear's choice as it was.
         gear::GearParameters.whole_gear = s.whole ? 1 : 0;

@@ -22,6 +22,7 @@
 #include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
+#include "dsn/undercut_corner.hpp"
 #include "dsn/writers.hpp"
 #include "exit_status.hpp"
 #include "mesh_command.hpp"
@@ -243,6 +244,35 @@ void print_teeth(const dsn::Survey& s) {
     std::printf("teeth: %d\n", s.outline.tooth_count);
 }
 
+// Whether the outline is tangent-continuous, and its corners. The corners where a generated
+// root's fillet cuts into the flank (an undercut) are made so on purpose and told apart.
+void print_corners(const dsn::Outline& o) {
+    const std::vector<bool> undercut = dsn::undercut_corners(o);
+    std::size_t intended = 0;
+    for (bool u : undercut) intended += u;
+    const std::size_t faults = o.corners.size() - intended;
+    const char* where = o.closed() ? "yes" : "yes where the ends meet";
+    if (o.corners.empty()) {
+        std::printf("tangent-continuous: %s\n", where);
+    } else if (faults == 0) {
+        std::printf("tangent-continuous: %s, but for %zu undercut corners, as intended\n", where,
+                    intended);
+    } else if (intended == 0) {
+        std::printf("tangent-continuous: no (%zu corners)\n", faults);
+    } else {
+        std::printf("tangent-continuous: no (%zu corners, and %zu undercut corners, as intended)\n",
+                    faults, intended);
+    }
+    for (std::size_t k = 0; k < o.corners.size(); ++k) {
+        const dsn::Corner& c = o.corners[k];
+        // The directions at the ends are kept to single precision: seven digits.
+        std::printf("  %s of %.7g degrees between %s and %s at %s\n",
+                    undercut[k] ? "undercut corner" : "corner", c.turn * 180 / pi,
+                    end_label(o, c.a).c_str(), end_label(o, c.b).c_str(),
+                    plane_point_text(c.point).c_str());
+    }
+}
+
 // So many records of no extent are named one by one; beyond, only their number.
 constexpr std::size_t named_degenerate_records = 20;
 
@@ -284,17 +314,7 @@ int info(const std::string& path, const dsn::Survey& s) {
                     o.loose_ends.size(), o.branches.size());
     }
     print_openings(o);
-    if (o.corners.empty()) {
-        std::printf("tangent-continuous: %s\n", o.closed() ? "yes" : "yes where the ends meet");
-    } else {
-        std::printf("tangent-continuous: no (%zu corners)\n", o.corners.size());
-        for (const dsn::Corner& c : o.corners) {
-            // The directions at the ends are kept to single precision: seven digits.
-            std::printf("  corner of %.7g degrees between %s and %s at %s\n", c.turn * 180 / pi,
-                        end_label(o, c.a).c_str(), end_label(o, c.b).c_str(),
-                        plane_point_text(c.point).c_str());
-        }
-    }
+    print_corners(o);
     if (!finish_stdout()) return exit_bad_file;
     return o.closed() ? exit_ok : exit_open_outline;
 }

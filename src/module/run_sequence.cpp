@@ -13,6 +13,7 @@
 #include "gear/data_file.hpp"
 #include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/generated_root.hpp"
 #include "gear/tooth/ring.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
@@ -170,6 +171,7 @@ void run_sequence(int argc, char** argv) {
     // The configuration step, of the run and of the dialog's preview, corrects the base fillet
     // to what the tooth space takes, which the tooth geometry works out.
     set_base_fillet_fit(fitting_base_fillet_radius);
+    set_cutter_tip_fit(correct_cutter_tip_radius);
 
     int show_dialog = 1;
     bool data_file_named = false;

@@ -39,12 +39,18 @@ class ConfigFile {
 // start of every run); null at load and after the reset, when only the clearance limits the
 // base fillet.
 BaseFilletFit base_fillet_fit = nullptr;
-[[maybe_unused]] const bool registered = register_state_reset([] { base_fillet_fit = nullptr; });
+// And the correction of a generated root's cutter tip, likewise.
+CutterTipFit cutter_tip_fit = nullptr;
+[[maybe_unused]] const bool registered = register_state_reset([] {
+    base_fillet_fit = nullptr;
+    cutter_tip_fit = nullptr;
+});
 
 // A root circle at or below the base circle leaves the base fillet the clearance between them;
 // and on any root circle the fillet must fit the tooth space, so that the tooth's checks never
 // refuse the value set here. Each correction is told in an "Info" box.
 void correct_base_fillet_radius(const ToothProportionRecord& tooth) {
+    if (cutter_tip_fit != nullptr && cutter_tip_fit()) return;
     double& radius = GearParameters.base_fillet_radius;
     // A rack has no base circle: only the tooth space limits its root fillets.
     const bool to_clearance = part_kind_of_run() != PartKind::rack && tooth.base_clearance >= 0.0 &&
@@ -87,6 +93,7 @@ std::string not_a_configuration(std::FILE* stream) {
 }  // namespace
 
 void set_base_fillet_fit(BaseFilletFit fit) { base_fillet_fit = fit; }
+void set_cutter_tip_fit(CutterTipFit fit) { cutter_tip_fit = fit; }
 
 int read_configuration() {
     ConfigFile file;

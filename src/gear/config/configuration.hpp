@@ -30,4 +30,11 @@ void derive_proportions(const ConfigVariableTable& table);
 using BaseFilletFit = double (*)(double radius);
 void set_base_fillet_fit(BaseFilletFit fit);
 
+// The base fillet of a gear whose root the rack cutter generates is the radius of the cutter's
+// tips, which has limits of its own: the correction returns true when the run's root is
+// generated (and has then corrected the radius itself, with its own "Info" box), false when the
+// base fillet's rules apply. Null, as at load and after the reset: they always apply.
+using CutterTipFit = bool (*)();
+void set_cutter_tip_fit(CutterTipFit fit);
+
 }  // namespace gear

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gear/tooth/generated_fillet.hpp"
 #include "gear/tooth/involute.hpp"
 #include "gear/tooth/root_geometry.hpp"
 #include "gear/tooth/tip_fillet.hpp"
@@ -109,6 +110,11 @@ int build_flank(geometry::CSpline& flank, double angle, ToothProportionRecord& p
     const double r_end = find_tip_contact_radius();
     const double rb = proportions.base_radius;
     roll_end = std::sqrt((r_end * r_end) / (rb * rb) - 1.0);
+    // A generated root: the involute alone, from where the cutter's fillet hands on to it.
+    if (generated_root_requested()) {
+        build_involute_flank(flank, find_root_join(run_cutter(proportions, angle)).roll);
+        return 0;
+    }
     if (root_above_base(proportions)) {
         build_involute_flank(
             flank, find_base_contact_roll(GearParameters.base_fillet_radius, proportions));

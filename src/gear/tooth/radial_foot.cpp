@@ -13,6 +13,10 @@
 #include "gear/gear_inputs.hpp"
 #include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/generated_root.hpp"
+#include "gear/tooth/rack_cutter.hpp"
+#include "gear/tooth/tooth_angles.hpp"
+#include "gear/tooth/tooth_state.hpp"
 #include "host/host.hpp"
 
 namespace gear {
@@ -241,6 +245,16 @@ std::optional<std::string> least_shift_remedy(const FootGeometry& g, double back
 }  // namespace
 
 void warn_of_radial_foot_cut() {
+    // A generated gear has no radial foot: it meshes with every gear its rack cuts, and the rack.
+    // What the cutter did to its flanks is told instead.
+    if (generated_root_requested()) {
+        const double base = base_angle, tip = tip_angle;
+        compute_tooth_angles();
+        note_generated_undercut();
+        base_angle = base;
+        tip_angle = tip;
+        return;
+    }
     const ToothProportionRecord& p = ToothProportions;
     FootGeometry g;
     g.teeth = p.tooth_count;

@@ -51,7 +51,8 @@ std::optional<double> least_clearing_shift(const FootGeometry& g, double backlas
 
 // The run's check: when the gear's radial foot is cut into by standard mates, an "Info" box says
 // so, with the remedies. The gear is written all the same. Reads the run's parameters and
-// proportions.
+// proportions. A gear with a generated root has no radial foot: for it the note on an undercut
+// (generated_root.hpp) is shown instead.
 void warn_of_radial_foot_cut();
 
 }  // namespace gear

@@ -8,6 +8,7 @@
 #include "gear/records.hpp"
 #include "gear/tooth/base_fillet.hpp"
 #include "gear/tooth/flank.hpp"
+#include "gear/tooth/generated_fillet.hpp"
 #include "gear/tooth/involute.hpp"
 #include "gear/tooth/layer_record.hpp"
 #include "gear/tooth/rack.hpp"
@@ -41,7 +42,14 @@ int generate_teeth() {
     // The tip fillet is fitted to the flank's last node and the top land taken from the tip
     // fillet, so the order of these stages matters.
     build_flank(flank, base_angle, ToothProportions);
-    make_base_fillet(base_fillet, base_angle, flank, ToothProportions);
+    // A generated root has the cutter's fillet, a spline, in place of the base fillet's arc.
+    const bool generated = generated_root_requested();
+    geometry::CSpline generated_fillet(color, layer);
+    if (generated) {
+        make_generated_fillet(generated_fillet, flank, base_angle, ToothProportions);
+    } else {
+        make_base_fillet(base_fillet, base_angle, flank, ToothProportions);
+    }
     make_tip_fillet(tip_fillet, flank, ToothProportions);
     make_top_land(top_land, tip_fillet);
     make_root_arc(root_arc, base_angle, ToothProportions);
@@ -51,7 +59,11 @@ int generate_teeth() {
 
     write_layer_name_record();
     write_spline_pair(flank, rotation, mirror, copy_count);
-    write_arc_pair(base_fillet, rotation, mirror, copy_count);
+    if (generated) {
+        write_spline_pair(generated_fillet, rotation, mirror, copy_count);
+    } else {
+        write_arc_pair(base_fillet, rotation, mirror, copy_count);
+    }
     // A radius of 1e-8 or less draws no tip fillet.
     if (math.tolerance < ToothProportions.tip_fillet_radius)
         write_arc_pair(tip_fillet, rotation, mirror, copy_count);

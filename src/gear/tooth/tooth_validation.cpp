@@ -22,8 +22,10 @@
 #include "gear/records.hpp"
 #include "gear/tooth/bracket_search.hpp"
 #include "gear/tooth/flank.hpp"
+#include "gear/tooth/generated_root.hpp"
 #include "gear/tooth/involute.hpp"
 #include "gear/tooth/rack.hpp"
+#include "gear/tooth/rack_cutter.hpp"
 #include "gear/tooth/ring.hpp"
 #include "gear/tooth/root_geometry.hpp"
 #include "gear/tooth/tip_fillet.hpp"
@@ -170,7 +172,8 @@ std::string check_fillet_radii(const ToothInputs& in) {
         return "The base fillet radius " + base::significant(in.bf) + " must not be negative.";
     // A root circle at or below the base circle leaves the base fillet the clearance between
     // them; above the base circle the fillet's room is that of the tooth space (checked below).
-    if (in.p.base_clearance >= 0.0 && in.bf > in.p.base_clearance)
+    // A generated root's base fillet is the cutter's tip radius, with limits of its own.
+    if (!generated_root_requested() && in.p.base_clearance >= 0.0 && in.bf > in.p.base_clearance)
         return "The base fillet radius " + base::significant(in.bf) + " exceeds the clearance " +
                base::significant(in.p.base_clearance) + " at the base of the tooth.";
     return {};
@@ -249,7 +252,8 @@ std::string check_tip_fillet(const ToothInputs& in, double& r_end) {
 // the root circle must lie below the flank's end.
 std::string check_root_below_flank_end(const ToothInputs& in, double r_end) {
     const ToothProportionRecord& p = in.p;
-    if (!root_above_base(p)) return {};
+    // A generated flank starts where the cutter's fillet meets it (check_cutter_fits).
+    if (!root_above_base(p) || generated_root_requested()) return {};
     const double rr = root_radius(p);
     if (roll_at_radius(r_end, p) - roll_at_radius(rr, p) > min_flank_roll) return {};
     const bool tip = math.tolerance < in.rf;
@@ -281,6 +285,8 @@ double tooth_space_closing_radius(const ToothProportionRecord& p) {
 // involute_origin.
 std::string check_tooth_space(const ToothInputs& in) {
     const ToothProportionRecord& p = in.p;
+    // The cutter of a generated root shapes the tooth space itself (check_cutter_fits).
+    if (generated_root_requested()) return {};
     // The fillet's centre angle is a polar angle, which wraps past pi: a tooth whose half angle
     // where its flank starts is more than half a pitch (a very large pressure angle, a large
     // shift) has no tooth space there, whatever the wrapped sweep says.
@@ -337,7 +343,9 @@ std::string check_base_fillet(const ToothInputs& in, double r_end) {
 // The flank must have some height, and fit in one spline of at most 65535 nodes.
 std::string check_flank_length(const ToothInputs& in, double r_end) {
     const ToothProportionRecord& p = in.p;
-    const double start = root_above_base(p) ? find_base_contact_roll(in.bf, p) : 0.0;
+    const double start = generated_root_requested() ? generated_flank_start_roll()
+                         : root_above_base(p)       ? find_base_contact_roll(in.bf, p)
+                                                    : 0.0;
     const double roll = roll_at_radius(r_end, p) - start;
     if (!(roll > min_flank_roll))
         return "The outside radius " + base::significant(p.outside_radius) +
@@ -468,7 +476,9 @@ int validate_tooth_geometry() {
     }
     if (part_kind_of_run() == PartKind::internal) refusal = ring_refusal();
     if (refusal.empty()) refusal = check_all_but_base_fillet(in, r_end);
-    if (refusal.empty()) refusal = check_base_fillet(in, r_end);
+    if (refusal.empty())
+        refusal =
+            generated_root_requested() ? check_cutter_fits(r_end) : check_base_fillet(in, r_end);
     if (refusal.empty()) refusal = check_flank_length(in, r_end);
     if (refusal.empty()) return 0;
     host::show_error_box(refusal.c_str(), "Error");
