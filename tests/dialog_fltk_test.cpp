@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#ifdef COGMAKER_HAVE_FLTK
+#include "dialog/fltk/fltk_backend.hpp"
+#endif
 #include "gear/records.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
@@ -445,6 +448,51 @@ TEST_F(FltkDialogSmoke, ABoxWithALongNameWrapsAndFitsTheScreen) {
     // Wrapped: more than one line of text.
     EXPECT_GT(box_size.height, 100);
 }
+
+#ifdef COGMAKER_HAVE_FLTK
+// A box whose text is taller than the screen (a name of 5000 characters) scrolls it: the box is
+// as wide as a wrapped text and shows the first lines of it.
+TEST_F(FltkDialogSmoke, ABoxTallerThanTheScreenShowsItsTextAndScrolls) {
+    const std::string text =
+        "The name " + std::string(5000, 'n') + ".dsn is longer than 99 characters.";
+    Geometry box_size;
+    std::string text_pixels, scrolled_pixels;
+    const int result = drive(
+        [&] {
+            const std::string box = window("Error");
+            if (box.empty()) return std::string("the box did not appear");
+            box_size = geometry(box);
+            screenshot(box, "tall_box");
+            // The top of the text beside the icon.
+            text_pixels = pixels(box, "200x40+64+12");
+            // The wheel over the text scrolls it: the last lines come into view.
+            run({"xdotool", "mousemove", "--window", box, "200", "100"});
+            run({"xdotool", "click", "--repeat", "40", "--delay", "20", "5"});
+            scrolled_pixels = pixels(box, "200x40+64+12");
+            run({"xdotool", "mousemove", "--window", box, "10", "10"});
+            key("Return");
+            return std::string();
+        },
+        [&] {
+            return dialog::fltk::show_message_window(host::BoxKind::error, "Error", text, {"OK"});
+        });
+    EXPECT_EQ(result, 0);
+    // As wide as the wrapped text, at most about 60 % of the screen; as tall as the screen
+    // allows, and all of it on the screen.
+    EXPECT_GT(box_size.width, screen_width / 3);
+    EXPECT_LE(box_size.width, screen_width * 6 / 10 + 40);
+    EXPECT_GT(box_size.height, screen_height / 2);
+    EXPECT_LE(box_size.y + box_size.height, screen_height);
+    // Text is drawn: dark pixels where the first lines stand.
+    ASSERT_FALSE(text_pixels.empty()) << "no picture of the box (xwd and convert are needed)";
+    std::size_t dark = 0;
+    for (std::size_t i = 0; i + 2 < text_pixels.size(); i += 3) {
+        if (static_cast<unsigned char>(text_pixels[i]) < 100) ++dark;
+    }
+    EXPECT_GT(dark, 100u);
+    EXPECT_NE(scrolled_pixels, text_pixels);
+}
+#endif
 
 TEST_F(FltkDialogSmoke, ThePreviewChangesWithTheToothCount) {
     // The pane in pixels, dialog units mapped as the window maps them.

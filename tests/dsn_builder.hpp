@@ -28,13 +28,12 @@ class DsnBytes {
   public:
     // The header with the producer texts; `extra` zero bytes follow the texts inside the header.
     explicit DsnBytes(std::size_t extra = 0, const std::string& text1 = "",
-                      const std::string& text2 = "") {
+                      const std::string& text2 = "", const std::string& producer = "Cogmaker") {
         for (std::uint8_t b : dsn::magic) u8(b);
         u16(1);
         std::size_t length_at = bytes.size();
         u16(0);
-        for (const std::string& t :
-             {std::string("Cogmaker"), std::string("Version 4.00"), text1, text2}) {
+        for (const std::string& t : {producer, std::string("Version 4.00"), text1, text2}) {
             u16(static_cast<std::uint16_t>(t.size()));
             bytes.insert(bytes.end(), t.begin(), t.end());
         }

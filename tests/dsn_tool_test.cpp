@@ -71,6 +71,40 @@ TEST_F(DsnTool, InfoListsEachGapWithItsTwoRecordsAndExitsOneWhenOpen) {
         << r.output;
 }
 
+TEST_F(DsnTool, InfoNamesWhereAClosedOutlineIsNotSimpleAndExitsOne) {
+    struct Case {
+        const char* name;
+        DsnBytes bytes;
+        const char* line;
+    };
+    DsnBytes bow_tie, fold, square;
+    bow_tie.line({0, 0}, {2, 2}).line({2, 2}, {2, 0}).line({2, 0}, {0, 2}).line({0, 2}, {0, 0});
+    // One Hermite segment along the x axis whose end derivative, five times the chord, makes
+    // it run back below its start and up again.
+    fold.spline({{{0, 0}, {1, 0}, 1}, {{1, 0}, {5, 0}, 1}}).line({1, 0}, {0, 1});
+    fold.line({0, 1}, {0, 0});
+    square.square(1);
+    const Case cases[] = {
+        {"bow tie", bow_tie,
+         "simple: no, it crosses itself at (1, 1) in record 0 (line at offset 40) and record 2 "
+         "(line at offset 152)\n"},
+        {"fold", fold, "simple: no, it turns back along itself at ("},
+        {"square", square, "tangent-continuous: no (4 corners)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.path() / "outline.dsn", c.bytes.bytes);
+        ToolRun r = run_dsn("info outline.dsn", dir.path());
+        EXPECT_NE(r.output.find("outline: closed\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        const bool simple = std::string(c.name) == "square";
+        if (simple) {
+            EXPECT_NE(r.output.find("simple: yes\n"), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(r.status, simple ? 0 : 1) << r.output;
+    }
+}
+
 TEST_F(DsnTool, CutShortFileIsReportedWithItsOffset) {
     DsnBytes b;
     b.square(1);
@@ -104,6 +138,35 @@ TEST_F(DsnTool, WritesToStandardOutputOrBesideTheFileAndLeavesNothingWhenItCanno
     EXPECT_NE(r.output.find("cannot write no-such-dir/circle.dxf"), std::string::npos) << r.output;
 }
 
+// Header texts are raw bytes: those that XML cannot hold as they stand are written as character
+// references, so that the SVG stays a valid document whatever the file holds.
+TEST_F(DsnTool, SvgWritesHeaderTextsThatAreNoXmlAsCharacterReferences) {
+    struct Case {
+        const char* name;
+        std::string producer;
+        const char* title;
+    } cases[] = {
+        {"plain", "Cogmaker", "<title>Cogmaker Version 4.00</title>"},
+        {"no UTF-8", "Cog\xff\xfe\xc3", "<title>Cog&#xFF;&#xFE;&#xC3; Version 4.00</title>"},
+        {"control bytes", std::string("a\x01\x1b\x7f\0b", 6),
+         "<title>a&#x2401;&#x241B;&#x2421;&#x2400;b Version 4.00</title>"},
+        {"markup", "<g>&\"", "<title>&lt;g&gt;&amp;&quot; Version 4.00</title>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DsnBytes b(0, "", "", c.producer);
+        b.two_arc_circle(1);
+        write_bytes(dir.path() / "texts.dsn", b.bytes);
+        ToolRun r = run_dsn("svg texts.dsn -o -", dir.path());
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.title), std::string::npos) << r.output;
+        for (char ch : r.output) {
+            const auto u = static_cast<unsigned char>(ch);
+            ASSERT_TRUE(ch == '\n' || (u >= 0x20 && u < 0x7F)) << int(u) << " in " << r.output;
+        }
+    }
+}
+
 TEST_F(DsnTool, DrawingsWhoseNumbersOverflowAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* name;
@@ -113,6 +176,14 @@ TEST_F(DsnTool, DrawingsWhoseNumbersOverflowAreRefusedBeforeAnythingIsWritten) {
         {"control point overflows",
          DsnBytes{}.spline({{{0, 0}, {1e308, 0}, 10}, {{1, 0}, {1, 0}, 1}})},
         {"arc reaches past the largest number", DsnBytes{}.arc({1.7e308, 0}, 1, {1, 0}, 1, 1e308)},
+        // Its sides of two units in the last place of its coordinates cannot be told from
+        // points: nothing would be drawn.
+        {"square too small for its distance from the origin",
+         DsnBytes{}
+             .line({1e15, 1e15}, {1e15 + 0.25, 1e15})
+             .line({1e15 + 0.25, 1e15}, {1e15 + 0.25, 1e15 + 0.25})
+             .line({1e15 + 0.25, 1e15 + 0.25}, {1e15, 1e15 + 0.25})
+             .line({1e15, 1e15 + 0.25}, {1e15, 1e15})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +202,51 @@ TEST_F(DsnTool, DrawingsWhoseNumbersOverflowAreRefusedBeforeAnythingIsWritten) {
         ToolRun r = run_dsn("svg huge.dsn -o -", dir.path());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.output.find("<svg"), std::string::npos) << r.output;
+    }
+}
+
+// Radii and join tolerances of drawings far larger than a gear, or far from the origin, are
+// worked out without overflow and scaled to what they join: such drawings are closed, their
+// radii finite, and they are drawn.
+TEST_F(DsnTool, HugeAndFarOffDrawingsAreJoinedAndDrawn) {
+    struct Case {
+        const char* name;
+        DsnBytes bytes;
+        const char* info;
+        std::size_t paths;
+    } cases[] = {
+        {"circle of radius 1e300", DsnBytes{}.two_arc_circle(1e300),
+         "outside radius 1e+300 (largest distance from the centre)\n", 2},
+        {"unit square at (1e15, 1e15)",
+         DsnBytes{}
+             .line({1e15, 1e15}, {1e15 + 1, 1e15})
+             .line({1e15 + 1, 1e15}, {1e15 + 1, 1e15 + 1})
+             .line({1e15 + 1, 1e15 + 1}, {1e15, 1e15 + 1})
+             .line({1e15, 1e15 + 1}, {1e15, 1e15}),
+         "tangent-continuous: no (4 corners)\n", 4},
+        // A spline segment whose tangents are scaled by 1e308 reaches far out and back.
+        {"spline with h 1e308",
+         DsnBytes{}
+             .spline({{{0, 0}, {1, 0}, 1e308}, {{1, 0}, {1, 0}, 1}})
+             .line({1, 0}, {0, 1})
+             .line({0, 1}, {0, 0}),
+         "chains: 1 (1 closed)\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.path() / "huge.dsn", c.bytes.bytes);
+        ToolRun r = run_dsn("info huge.dsn", dir.path());
+        EXPECT_NE(r.output.find("outline: closed\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.info), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("inf"), std::string::npos) << r.output;
+        r = run_dsn("svg huge.dsn -o -", dir.path());
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::size_t paths = 0;
+        for (std::size_t at = r.output.find("<path "); at != std::string::npos;
+             at = r.output.find("<path ", at + 1)) {
+            ++paths;
+        }
+        EXPECT_EQ(paths, c.paths) << r.output;
     }
 }
 

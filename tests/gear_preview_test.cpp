@@ -220,10 +220,14 @@ TEST_F(GearPreview, IsDrawnAgainOnlyWhenAFieldChanged) {
         d.Picture();
         revisions.push_back(d.PictureRevision());
     };
-    backend.Inspect(look).Inspect(look).Click(ids::whole_gear).Inspect(look).Escape();
+    // The file names are not drawn: typing one, however long, leaves the picture as it is.
+    backend.Inspect(look).Inspect(look).Click(ids::whole_gear).Inspect(look);
+    backend.Type(ids::dsn_file, std::string(12000, 'n') + ".dsn").Inspect(look);
+    backend.Type(ids::data_file, "other.gr").Inspect(look);
+    backend.Type(ids::num_teeth, "40").Inspect(look).Escape();
     gear::CGearDlg dlg(nullptr);
     dlg.DoModal(backend);
-    EXPECT_EQ(revisions, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(revisions, (std::vector<int>{1, 1, 2, 2, 2, 3}));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "dsn/mesh.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
+#include "dsn/simplicity.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/radial_foot.hpp"
@@ -157,6 +158,15 @@ FlankDeviation flank_deviation(const dsn::Spline& flank, const Circles& c, doubl
     return worst;
 }
 
+// The outline is a simple ring; where it is not, the place is named.
+void expect_simple(const dsn::Drawing& d, const dsn::Outline& o) {
+    const std::optional<dsn::SelfContact> contact = dsn::find_self_contact(d, o);
+    EXPECT_FALSE(contact) << "the outline "
+                          << (contact->kind == dsn::SelfContact::fold ? "turns back" : "crosses")
+                          << " at (" << contact->point.x << ", " << contact->point.y
+                          << ") in record " << contact->a.record << " and " << contact->b.record;
+}
+
 // Polar angle where a spline crosses the circle of radius r (bisection in its segment).
 double crossing_angle(const dsn::Spline& s, double r) {
     for (std::size_t k = 0; k + 1 < s.nodes.size(); ++k) {
@@ -243,6 +253,12 @@ TEST_F(ToothCount, EveryToothCountWithTheShippedProportions) {
                     EXPECT_TRUE(o.tangent_continuous()) << o.corners.size() << " corners";
                 }
                 EXPECT_EQ(o.tooth_count, teeth);
+                // A simple ring, that CAD makes a face of; the largest gears take a second or
+                // so each, and under the sanitizers several times that, where one variant of
+                // each count up to 1000 teeth, shaved and not, takes the same code paths.
+                if (!sanitized || (teeth <= 1000 && g.pitch == 2.0 && g.fillet == 0.05)) {
+                    expect_simple(d, o);
+                }
                 EXPECT_GE(o.smallest_radius, c.rr - 1e-9 * c.rp);
                 EXPECT_LE(o.largest_radius, c.ro + 1e-9 * c.rp);
 
@@ -290,6 +306,33 @@ TEST_F(ToothCount, EveryToothCountWithTheShippedProportions) {
                   << ", later segments " << w.later << " of a module\n";
     std::cout << "  worst flank deviation of all: " << worst_of_pitch_radius
               << " of the pitch radius\n";
+}
+
+// Just below the tooth count at which the root circle crosses the base circle, the base fillet is
+// lowered to a clearance of a few thousandths and the radial foot from its contact up to the base
+// circle is far shorter than the involute's derivative at node 1: the foot must still run
+// outwards all the way (the derivative of its cubic along the radial line never below 0), and
+// the outline stay a simple ring.
+TEST_F(ToothCount, RadialFootRunsOutwardsWhereTheRootNearlyMeetsTheBaseCircle) {
+    const ShippedGear gears[] = {
+        {14.5, 72, 2.0, 0, 0.05},       {14.5, 83, 2.0, 1, 0.05},
+        {14.5, 84, 2.0, 1, 0.05},       {14.5, 78, 32.0, 0, 0.05 / 32},
+        {14.5, 79, 32.0, 0, 0.05 / 32}, {14.5, 87, 32.0, 1, 0.05 / 32},
+        {14.5, 88, 32.0, 1, 0.05 / 32}, {25, 30, 32.0, 1, 0.05 / 32},
+    };
+    for (const ShippedGear& g : gears) {
+        SCOPED_TRACE(describe(g));
+        Circles c;
+        const dsn::Drawing d = make(g, c);
+        ASSERT_FALSE(d.records.empty());
+        ASSERT_LT(c.rr, c.rb);
+        const auto& flank = std::get<dsn::Spline>(d.records[0].body);
+        const Point up = flank.nodes[1].point - flank.nodes[0].point;
+        for (int i = 0; i <= 1000; ++i) {
+            ASSERT_GE(dsn::dot(dsn::segment_derivative(flank, 0, i / 1000.0), up), 0.0) << i;
+        }
+        expect_simple(d, dsn::analyse_outline(d));
+    }
 }
 
 // The base fillet is corrected to one the tooth can have: never to a value that the tooth's own

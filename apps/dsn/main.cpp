@@ -22,6 +22,7 @@
 #include "dsn/curves.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/reader.hpp"
+#include "dsn/simplicity.hpp"
 #include "dsn/undercut_corner.hpp"
 #include "dsn/writers.hpp"
 #include "exit_status.hpp"
@@ -52,8 +53,9 @@ const char* const usage_text =
     "  dump FILE [--json]        list the header and every record with its fields; with\n"
     "                            --json one JSON object per line, the header first\n"
     "  info FILE                 the header, the records by kind, the radii of the outline,\n"
-    "                            the number of teeth, and whether the outline is closed and\n"
-    "                            tangent-continuous, with every gap and corner\n"
+    "                            the number of teeth, and whether the outline is closed,\n"
+    "                            tangent-continuous and a simple ring, with every gap and\n"
+    "                            corner and where it crosses itself\n"
     "  svg FILE [-o OUT] [--units U] [--circles] [--pitch-radius R] [--base-radius R]\n"
     "                            an SVG drawing in true size, y up; --circles adds the outside,\n"
     "                            root and base circles and, when its radius is given, the pitch\n"
@@ -78,10 +80,9 @@ const char* const usage_text =
     "standard output. U is the unit of the drawing's lengths: in (the default, for a diametral\n"
     "pitch in teeth per inch), mm (for a diametral pitch of 1 / module) or cm.\n"
     "\n"
-    "Exit status: 0 done; 1 the outline is open (info) or the gears interfere (mesh); 2 the file\n"
-    "cannot be read, is not a valid design file (for mesh: not a whole gear), or the output "
-    "cannot\n"
-    "be written; 64 wrong usage.\n";
+    "Exit status: 0 done; 1 the outline is open or crosses itself (info) or the gears interfere\n"
+    "(mesh); 2 the file cannot be read, is not a valid design file (for mesh: not a whole gear),\n"
+    "or the output cannot be written; 64 wrong usage.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "dsn: %s\n%s", message.c_str(),
@@ -276,8 +277,36 @@ void print_corners(const dsn::Outline& o) {
 // So many records of no extent are named one by one; beyond, only their number.
 constexpr std::size_t named_degenerate_records = 20;
 
-int info(const std::string& path, const dsn::Survey& s) {
-    const dsn::Outline& o = s.outline;
+std::string contact_label(const dsn::ContactRecord& c) {
+    return "record " + std::to_string(c.record) + " (" + dsn::record_type_name(c.type) +
+           " at offset " + std::to_string(c.offset) + ")";
+}
+
+// Whether the outline is one simple ring, or where it is not simple.
+void print_simplicity(std::size_t chains, bool closed,
+                      const std::optional<dsn::SelfContact>& contact) {
+    if (contact) {
+        std::printf(
+            "simple: no, it %s at %s in %s",
+            contact->kind == dsn::SelfContact::fold ? "turns back along itself" : "crosses itself",
+            plane_point_text(contact->point).c_str(), contact_label(contact->a).c_str());
+        if (contact->b.record != contact->a.record) {
+            std::printf(" and %s", contact_label(contact->b).c_str());
+        }
+        std::printf("\n");
+    } else if (closed && chains == 1) {
+        std::printf("simple: yes\n");
+    } else if (closed) {
+        std::printf("simple: no crossings, but %zu rings\n", chains);
+    } else {
+        std::printf("simple: no crossings, but not a closed ring\n");
+    }
+}
+
+// After the survey, a further reading checks whether the outline is simple; the outline, but
+// for how its ends are joined, is let go first.
+int info(const std::string& path, dsn::Survey& s, dsn::RecordPasses& passes) {
+    dsn::Outline& o = s.outline;
     std::printf("file %s\n", path.c_str());
     print_header(s.header);
     print_counts(s);
@@ -315,8 +344,20 @@ int info(const std::string& path, const dsn::Survey& s) {
     }
     print_openings(o);
     print_corners(o);
+    const bool closed = o.closed();
+    const std::size_t chains = o.chains.size();
+    dsn::OutlineJoins joins = dsn::take_joins(o);
+    o = dsn::Outline{};
+    const std::optional<dsn::SelfContact> contact =
+        dsn::find_self_contact(passes, std::move(joins));
+    // An internal gear is two rings by design: its teeth inside its rim.
+    if (s.part.ring && closed && chains == 2 && !contact) {
+        std::printf("simple: yes, two rings: the internal gear's teeth inside its rim\n");
+    } else {
+        print_simplicity(chains, closed, contact);
+    }
     if (!finish_stdout()) return exit_bad_file;
-    return o.closed() ? exit_ok : exit_open_outline;
+    return closed && !contact ? exit_ok : exit_open_outline;
 }
 
 int write_output_status(const std::string& out,
@@ -460,14 +501,14 @@ int run_command(const Command& c, std::FILE* in) {
     // ("cannot keep a copy of ...: File too large"), not end dsn by SIGXFSZ.
     std::unique_ptr<base::HoldWriteSignals> spool_signals_held;
     FileHandle spool(nullptr, std::fclose);
-    if (c.name != "info" && !plain) {
+    if (!plain) {
         spool_signals_held = std::make_unique<base::HoldWriteSignals>();
         spool = make_spool(c.file);
     }
     dsn::StreamPasses passes(in, c.file, spool.get());
     if (c.name == "info") {
         dsn::Survey s = dsn::survey(passes);
-        return info(c.file, s);
+        return info(c.file, s, passes);
     }
     dsn::Survey s = dsn::survey(passes, c.name == "dxf" ? dsn::dxf_arc_end : nullptr);
     const std::string target = output_name(c);

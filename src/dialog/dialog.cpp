@@ -191,9 +191,11 @@ bool CDialog::UpdateData(bool save_and_validate) {
 }
 
 const CPicture& CDialog::Picture() {
-    // Everything the user can change, in one text: when it differs, the fields have changed.
+    // Everything the user can change that the picture is drawn from, in one text: when it
+    // differs, the fields have changed.
     std::string fields;
     for (const CControl& control : controls_) {
+        if (!PictureReads(control.Id())) continue;
         fields += control.GetText();
         fields += '\0';
         fields += std::to_string(control.GetCheck()) + ' ' + std::to_string(control.GetCurSel());

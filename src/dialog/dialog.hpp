@@ -249,9 +249,12 @@ class CDialog {
     // units of the dialog's client area; nothing for a dialog without one. The pane lies outside
     // the template's frame, so no control moves for it.
     virtual std::optional<Rect> PicturePane() const { return std::nullopt; }
-    // The picture as the fields stand now. It is drawn again only when a field has changed
-    // (text, check state, selection) since it was last drawn, and counts its drawings.
+    // The picture as the fields stand now. It is drawn again only when a field it is drawn from
+    // has changed (text, check state, selection) since it was last drawn, and counts its
+    // drawings.
     const CPicture& Picture();
+    // Whether the picture is drawn from the control of this id; by default from every one.
+    virtual bool PictureReads(int /*id*/) const { return true; }
     int PictureRevision() const { return picture_revision_; }
 
     // Reads the fields back as Accept would, but quietly: no message box and no focus change.

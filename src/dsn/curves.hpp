@@ -18,7 +18,14 @@ inline double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y
 inline Point cross(const Point& a, const Point& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double length(const Point& a) { return std::sqrt(dot(a, a)); }
+// The square root of the sum of squares where the squares neither overflow nor vanish (from
+// about 1e-150 to 1e150), else hypot, which does neither: so a curve 1e300 from the origin keeps
+// a finite radius, and every other length stays the sum as it always was.
+inline double length(const Point& a) {
+    const double d = dot(a, a);
+    if (d >= 1e-300 && d <= 1e300) return std::sqrt(d);
+    return std::hypot(a.x, a.y, a.z);
+}
 // The unit vector along a; a zero vector stays zero.
 Point normalized(const Point& a);
 inline double distance(const Point& a, const Point& b) { return length(a - b); }

@@ -424,7 +424,7 @@ void write_dxf(RecordPasses& passes, const Survey& s, Units units, TextOut& out)
          {w, h, 1.1 * std::max(w, h), 0.5 * (d.box.x0 + d.box.x1), 0.5 * (d.box.y0 + d.box.y1)}) {
         if (!std::isfinite(v)) throw TooLarge();
     }
-    if (!s.derived_finite) throw TooLarge();
+    check_drawable(s);
     DxfText x(out, 0x20);
     d.model_space = x.handle();
     d.paper_space = x.handle();

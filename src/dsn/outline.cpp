@@ -552,7 +552,9 @@ void OutlineBuilder::add(std::size_t index, const Record& r, const CurveFacts& f
     for (double v : facts.turns) turns_.push_back({number, v});
     for (const Point& p : {c.start, c.end}) {
         extent_ = std::max({extent_, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        ends_box_.add(p);
     }
+    ends_box_.add(facts.box);
     o_.curves.push_back(c);
     ++o_.curve_count;
 }
@@ -561,7 +563,7 @@ Outline OutlineBuilder::finish() {
     Outline o = std::move(o_);
     o_ = Outline{};
     if (o.curve_count == 0) return o;
-    o.join_tolerance = 1e-9 * std::max(o.largest_radius, extent_);
+    o.join_tolerance = join_tolerance_for(o.largest_radius, extent_, ends_box_);
 
     std::vector<bool> in_chains = leave_out_points(o);
     {
@@ -580,7 +582,18 @@ Outline OutlineBuilder::finish() {
     o.tooth_count = count_teeth(o, pieces, turns_);
     turns_.clear();
     extent_ = 0;
+    ends_box_ = Box{};
     return o;
+}
+
+double join_tolerance_for(double radius, double extent, const Box& box) {
+    double tolerance = 1e-9 * std::max(radius, extent);
+    const double size = box.empty() ? 0.0 : std::max(box.x1 - box.x0, box.y1 - box.y0);
+    if (tolerance > 1e-4 * size) {
+        const double rounding = 2 * (std::nextafter(extent, INFINITY) - extent);
+        tolerance = std::max(1e-4 * size, rounding);
+    }
+    return tolerance;
 }
 
 Outline analyse_outline(const Drawing& d, ArcEndFunction arc_end) {

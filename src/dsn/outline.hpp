@@ -182,7 +182,16 @@ class OutlineBuilder {
     // The radii where curves turn between moving outwards and inwards, (curve, radius) in curve
     // order: few, since most pieces of a gear run one way only.
     std::vector<std::pair<std::uint32_t, double>> turns_;
+    Box ends_box_;  // of the curves, and of their ends as the outline takes them
 };
+
+// The join tolerance of an outline whose largest distance from the origin is `radius`, whose
+// ends lie at most `extent` from it along any axis, and whose curves lie within `box`: a
+// billionth of the larger of the two, as a gear about the origin needs; but no more than a
+// ten-thousandth of the outline's own size, so that a drawing far from the origin is not
+// swallowed whole, and no less than two units in the last place of its largest coordinate,
+// below which points cannot be told apart.
+double join_tolerance_for(double radius, double extent, const Box& box);
 
 Outline analyse_outline(const Drawing& d, ArcEndFunction arc_end = nullptr);
 

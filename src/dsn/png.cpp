@@ -243,7 +243,8 @@ std::string write_png(RecordPasses& passes, Survey& s, int size, Units units, st
     if (size < 16 || size > 16384) return "picture size must be 16 to 16384 pixels";
     Box box = s.box.empty() ? Box{-1, -1, 1, 1} : s.box;
     double w = box.x1 - box.x0, h = box.y1 - box.y0;
-    if (!std::isfinite(w) || !std::isfinite(h) || !s.derived_finite) throw TooLarge();
+    if (!std::isfinite(w) || !std::isfinite(h)) throw TooLarge();
+    check_drawable(s);
     double extent = std::max({w, h, 1e-300});
     Fit fit;
     // A margin of 5% on every side.

@@ -13,9 +13,16 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// Text for XML of raw file bytes: the markup characters as entities, and the bytes that XML
+// cannot hold as they stand as character references, as dump --json writes them: bytes above
+// 127 as the code points of the same number, so that text that is no UTF-8 still makes a valid
+// document; control bytes, which XML 1.0 allows in no form, as their visible pictures
+// (U+2400 to U+241F, and U+2421 for 127).
 std::string xml_escape(const std::string& s) {
     std::string out;
     for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        char reference[16];
         switch (c) {
             case '<':
                 out += "&lt;";
@@ -30,7 +37,16 @@ std::string xml_escape(const std::string& s) {
                 out += "&quot;";
                 break;
             default:
-                out += c;
+                if (u < 0x20 || u == 0x7F) {
+                    std::snprintf(reference, sizeof reference, "&#x%X;",
+                                  u == 0x7F ? 0x2421u : 0x2400u + u);
+                    out += reference;
+                } else if (u > 0x7F) {
+                    std::snprintf(reference, sizeof reference, "&#x%X;", unsigned(u));
+                    out += reference;
+                } else {
+                    out += c;
+                }
         }
     }
     return out;
@@ -120,7 +136,7 @@ Frame frame_of(const Survey& s, const std::vector<Circle>& circles) {
 
 void write_svg(RecordPasses& passes, const Survey& s, const SvgOptions& options, TextOut& out) {
     const Outline& o = s.outline;
-    if (!s.derived_finite) throw TooLarge();
+    check_drawable(s);
     std::vector<Circle> circles;
     if (options.circles && o.curve_count > 0) {
         circles.push_back({"outside circle", o.largest_radius});

@@ -194,6 +194,12 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
     return s;
 }
 
+void check_drawable(const Survey& s) {
+    if (!s.derived_finite) throw TooLarge();
+    const bool has_extent = !s.box.empty() && (s.box.x1 > s.box.x0 || s.box.y1 > s.box.y0);
+    if (s.outline.curve_count > 0 && s.exported_count() == 0 && has_extent) throw TooLarge();
+}
+
 std::size_t CurveCursor::take(std::size_t index, const Record& r) {
     if (next_ >= o_.curves.size() || o_.curves[next_].record != index ||
         o_.curves[next_].offset != r.offset || o_.curves[next_].type != r.type) {

@@ -148,6 +148,11 @@ class TooLarge : public std::runtime_error {
     TooLarge() : std::runtime_error("the drawing is too large to draw") {}
 };
 
+// Throws TooLarge when the writers could not draw what the survey found: a number they derive
+// overflows, or the curves have an extent and yet none is drawn, every one too small to be told
+// from a point that far from the origin (the picture would come out empty).
+void check_drawable(const Survey& s);
+
 // Text a writer makes, gathered in a buffer and passed on to a stream in large pieces, or kept
 // in a string.
 class TextOut {

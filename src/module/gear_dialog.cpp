@@ -347,6 +347,8 @@ void CGearDlg::DrawPicture(dialog::CPicture& picture) {
     draw_gear_preview(values, added, picture);
 }
 
+bool CGearDlg::PictureReads(int id) const { return id != ids::dsn_file && id != ids::data_file; }
+
 void CGearDlg::OnCancel() {
     host::enable_host_window();
     EndDialog(dialog::id_cancel);

@@ -61,6 +61,8 @@ class CGearDlg : public dialog::CDialog {
     std::optional<dialog::Rect> PicturePane() const override { return preview_pane; }
     // The gear as the fields stand, read quietly; the dialog's own values are left as they were.
     void DrawPicture(dialog::CPicture& picture) override;
+    // The preview draws the gear, not its files: typing a file name leaves it as it is.
+    bool PictureReads(int id) const override;
 
   private:
     void LoadFromRecord();

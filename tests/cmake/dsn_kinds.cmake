@@ -14,10 +14,10 @@ foreach(_name IN ITEMS rack30 ring60)
   dsn_dxf_checks(example_${_name} kinds ${_name} dsn_example_${_name})
 endforeach()
 dsn_tool_test(DsnToolRackInfo ${_dsn} 0
-              "teeth: 30\nrack: pitch 1\\.5707963267948966 \\(diametral pitch 2\\), flank angle 20\\.0000000000[0-9]* degrees, first tooth at x = 0\nrack: pitch line y = 0 .*tips y = 0\\.5, roots y = -0\\.675.*outline: closed"
+              "teeth: 30\nrack: pitch 1\\.5707963267948966 \\(diametral pitch 2\\), flank angle 20\\.0000000000[0-9]* degrees, first tooth at x = 0\nrack: pitch line y = 0 .*tips y = 0\\.5, roots y = -0\\.675.*outline: closed.*simple: yes\n$"
               "" info kinds/rack30.dsn)
 dsn_tool_test(DsnToolRingInfo ${_dsn} 0
-              "teeth: 60\ninternal gear: tip radius 14\\.5456797[0-9]*, root radius 15\\.67[0-9]*, rim radius 17\\.175[0-9]*\nchains: 2 \\(2 closed\\)"
+              "teeth: 60\ninternal gear: tip radius 14\\.5456797[0-9]*, root radius 15\\.67[0-9]*, rim radius 17\\.175[0-9]*\nchains: 2 \\(2 closed\\).*simple: yes, two rings: the internal gear's teeth inside its rim\n$"
               "" info kinds/ring60.dsn)
 set_tests_properties(DsnToolRackInfo PROPERTIES FIXTURES_REQUIRED dsn_example_rack30)
 set_tests_properties(DsnToolRingInfo PROPERTIES FIXTURES_REQUIRED dsn_example_ring60)

@@ -43,7 +43,7 @@ dsn_tool_test(DsnToolMakeExampleGear $<TARGET_FILE:cogmaker_host_app> 0 "" "gear
 set_tests_properties(DsnToolMakeExampleGear PROPERTIES FIXTURES_SETUP dsn_example_gear)
 
 dsn_tool_test(DsnToolInfoOfExampleGear ${_dsn} 0
-              "spline: 40.*outside radius 5\\.49.*root radius 4\\.32.*teeth: 20\n.*outline: closed\ntangent-continuous: yes"
+              "spline: 40.*outside radius 5\\.49.*root radius 4\\.32.*teeth: 20\n.*outline: closed\ntangent-continuous: yes\nsimple: yes\n"
               "" info gear1.dsn)
 dsn_tool_test(DsnToolDumpOfExampleGear ${_dsn} 0 "record 159 at offset [0-9]+: arc" "" dump
               gear1.dsn)
@@ -127,7 +127,8 @@ foreach(_name IN ITEMS gear1 gear-14_5deg gear-fine-pitch gear-layer5 gear-modul
   dsn_tool_test(DsnToolMakeExample_${_id} $<TARGET_FILE:cogmaker_host_app> 0 "" ""
                 --dsn-path examples:${CMAKE_SOURCE_DIR}/data examples/${_name}.gr
                 examples/${_name}.dsn)
-  dsn_tool_test(DsnToolExampleIsClosed_${_id} ${_dsn} 0 "teeth: ${_teeth}\n.*outline: closed\n"
+  dsn_tool_test(DsnToolExampleIsClosed_${_id} ${_dsn} 0
+                "teeth: ${_teeth}\n.*outline: closed\n.*simple: yes\n"
                 "" info examples/${_name}.dsn)
   set_tests_properties(DsnToolMakeExample_${_id} PROPERTIES FIXTURES_SETUP dsn_example_${_id})
   set_tests_properties(DsnToolExampleIsClosed_${_id} PROPERTIES FIXTURES_REQUIRED
@@ -246,7 +247,7 @@ if(UNIX AND NOT COGMAKER_SANITIZE)
            COMMAND ${_within} ${_limit} - - ${_dsn} info many/many.dsn
            WORKING_DIRECTORY ${_dsn_work})
   set_tests_properties(DsnToolInfoOf65535TeethInBoundedMemory PROPERTIES
-                       PASS_REGULAR_EXPRESSION "teeth: 65535\n.*outline: closed\n")
+                       PASS_REGULAR_EXPRESSION "teeth: 65535\n.*outline: closed\n.*simple: yes\n")
   add_test(NAME DsnToolSvgOf65535TeethInBoundedMemory
            COMMAND ${_within} ${_limit} many/many.dsn /dev/null ${_dsn} svg /dev/stdin -o -
            WORKING_DIRECTORY ${_dsn_work})

@@ -35,6 +35,10 @@ constexpr Fl_Fontsize dialog_font_size = 9;
 // A closed drop-down list is one line high, whatever height its template gives the open list.
 constexpr int closed_list_height_units = 12;
 
+// The picture is drawn again once typing has paused this long (seconds): longer than the gap
+// between the keys of a steady typist, short enough to follow a number as soon as it is typed.
+constexpr double typing_pause = 0.25;
+
 Fl_Color fl_colour(Colour colour) { return fl_rgb_color(colour.red, colour.green, colour.blue); }
 
 // The default button: pressed by Enter, and framed in black as the platform marks it. Its
@@ -321,12 +325,16 @@ class CFltkBackend::CWindow {
 
     static void OnWidget(Fl_Widget* widget, void* data);
     static void OnWindow(Fl_Widget* widget, void* data);
+    // The picture, drawn again once typing has paused.
+    static void OnTypingPaused(void* data);
 
     // The widget that has FLTK's focus, told to the model.
     void PullFocus();
     // Every widget set from the model; `focus` also moves the focus (and an edit field's
-    // selection) to where the model has it.
-    void Sync(bool focus);
+    // selection) to where the model has it. The picture follows at once, or with `typing` once
+    // the keys have paused for typing_pause seconds, so that a long text typed or pasted key by
+    // key does not draw the gear again at every key.
+    void Sync(bool focus, bool typing = false);
 
     CDialog& dialog_;
     Fl_Double_Window* window_ = nullptr;
@@ -422,6 +430,7 @@ CFltkBackend::CWindow::CWindow(CDialog& dialog, const CWindow* parent) : dialog_
 }
 
 CFltkBackend::CWindow::~CWindow() {
+    Fl::remove_timeout(&CWindow::OnTypingPaused, this);
     window_->hide();
     Fl::delete_widget(window_);
     Fl::flush();
@@ -436,7 +445,12 @@ void CFltkBackend::CWindow::PullFocus() {
     }
 }
 
-void CFltkBackend::CWindow::Sync(bool focus) {
+void CFltkBackend::CWindow::OnTypingPaused(void* data) {
+    CWindow& self = *static_cast<CWindow*>(data);
+    if (self.pane_ != nullptr && self.dialog_.IsOpen()) self.pane_->Refresh();
+}
+
+void CFltkBackend::CWindow::Sync(bool focus, bool typing) {
     for (const Binding& binding : bindings_) {
         const CControl& control = dialog_.Controls()[binding.index];
         Fl_Widget* widget = binding.widget;
@@ -485,7 +499,14 @@ void CFltkBackend::CWindow::Sync(bool focus) {
             }
         }
     }
-    if (pane_ != nullptr) pane_->Refresh();
+    if (pane_ != nullptr) {
+        Fl::remove_timeout(&CWindow::OnTypingPaused, this);
+        if (typing) {
+            Fl::add_timeout(typing_pause, &CWindow::OnTypingPaused, this);
+        } else {
+            pane_->Refresh();
+        }
+    }
     window_->redraw();
 }
 
@@ -497,10 +518,12 @@ void CFltkBackend::CWindow::OnWidget(Fl_Widget* /*widget*/, void* data) {
     const int id = control.Id();
     self.PullFocus();
     bool move_focus = true;
+    bool typing = false;
     switch (control.Kind()) {
         case ControlKind::edit:
             dialog.TypeText(id, static_cast<Fl_Input*>(binding->widget)->value());
             move_focus = false;  // keep the cursor where the user is typing
+            typing = true;
             break;
         case ControlKind::drop_down_list:
             dialog.ChooseItem(id, static_cast<Fl_Choice*>(binding->widget)->value());
@@ -513,7 +536,7 @@ void CFltkBackend::CWindow::OnWidget(Fl_Widget* /*widget*/, void* data) {
         case ControlKind::label:
             break;
     }
-    if (dialog.IsOpen()) self.Sync(move_focus);
+    if (dialog.IsOpen()) self.Sync(move_focus, typing);
 }
 
 void CFltkBackend::CWindow::OnWindow(Fl_Widget* /*widget*/, void* data) {

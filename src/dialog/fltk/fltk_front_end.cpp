@@ -37,12 +37,28 @@ constexpr double box_width_share = 0.6;
 // A text taller than this share of the screen's height scrolls inside the box.
 constexpr double box_height_share = 0.7;
 
-double text_width(const std::string& text) { return fl_width(text.c_str(), int(text.size())); }
-
 // The bytes of the UTF-8 character that starts at `at`.
 std::size_t character_length(const std::string& text, std::size_t at) {
     const int length = fl_utf8len1(text[at]);
     return length > 0 ? std::min<std::size_t>(std::size_t(length), text.size() - at) : 1;
+}
+
+// Texts longer than this are measured piece by piece: the window system measures in 16-bit
+// pixels, and the width of a text some 4000 pixels long or more wraps round to a small or
+// negative number.
+constexpr std::size_t measured_piece = 256;
+
+double text_width(const std::string& text) {
+    if (text.size() <= measured_piece) return fl_width(text.c_str(), int(text.size()));
+    double width = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && end - at < measured_piece) end += character_length(text, end);
+        width += fl_width(text.c_str() + at, int(end - at));
+        at = end;
+    }
+    return width;
 }
 
 // Breaks one paragraph (no newline in it) into lines no wider than `width` pixels in the current

@@ -204,9 +204,17 @@ void extend_flank_to_fillet(geometry::CSpline& flank, double angle,
     db_point y;
     host::vec_between(y.data(), q.data(), flank[1].point.data());
     flank[0] = {q, y, 1.0};
-    // Node 1 keeps its tangent's length but now points along the radial foot.
+    // Node 1 keeps its tangent's length but now points along the radial foot. Segment 0 is then
+    // a cubic along the radial line with end derivatives |Y| and that length (h of node 0 is 1);
+    // it runs one way only while the end derivative is at most four times |Y|. Beyond that,
+    // on a foot far shorter than the involute's derivative at node 1 (a base fillet lowered to
+    // a clearance of a few thousandths), it would run back below Q and up again, folding the
+    // outline onto itself: there node 1's tangent takes the foot's own length, and the foot is
+    // a straight line run at even speed.
     db_point& t1 = flank[1].tangent;
-    const double length = host::vec_length(t1.data());
+    double length = host::vec_length(t1.data());
+    const double foot = host::vec_length(y.data());
+    if (length > 4.0 * foot) length = foot;
     db_point direction = y;
     host::vec_normalize(direction.data());
     host::vec_scale(direction.data(), length);
