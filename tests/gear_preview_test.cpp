@@ -16,10 +16,10 @@
 #include "dialog/headless.hpp"
 #include "gear/config/config_scanner.hpp"
 #include "gear/records.hpp"
-#include "gear/tooth/tooth_state.hpp"
 #include "host/host.hpp"
 #include "module/gear_dialog.hpp"
 #include "support.hpp"
+#include "support_gear.hpp"
 
 namespace {
 
@@ -58,6 +58,7 @@ class GearPreview : public test_support::ModuleFixture {
     }
 
     std::string env_;
+    gear::ConfigToken token_{};
 };
 
 TEST_F(GearPreview, ShowsTheGearTheRunWritesAndFollowsTheToothCount) {
@@ -184,11 +185,12 @@ TEST_F(GearPreview, ChangesNoRecordTheRunReads) {
     const gear::GearParameterRecord parameters = gear::GearParameters;
     const gear::ToothProportionRecord proportions = gear::ToothProportions;
     // The tooth stages' values and the scanner's cursor, as a run left them.
-    gear::restore_tooth_state({0.1, 0.2, 0.3, 0.4, 0.5, {0.6, 0.7}, 0.8});
+    gear_support::set_tooth_state(1.0);
+    const std::vector<double> tooth = gear_support::tooth_state();
     char scanned[] = "A = 1 / DP";
     gear::set_scan_text(scanned);
-    const gear::ToothStateCopy tooth = gear::copy_tooth_state();
-    const gear::ScanCursor cursor = gear::save_scan_cursor();
+    ASSERT_EQ(gear::scan_token(token_, nullptr), 0);
+    const int scanned_to = gear::scan_pos;
     std::vector<std::string> notes;
     dialog::HeadlessBackend backend;
     // A base fillet larger than the clearance is corrected in the run; the preview says so.
@@ -203,10 +205,9 @@ TEST_F(GearPreview, ChangesNoRecordTheRunReads) {
               "Base fillet radius exceeds clearance. Set to clearance at base of the tooth.");
     EXPECT_EQ(std::memcmp(&parameters, &gear::GearParameters, sizeof parameters), 0);
     EXPECT_EQ(std::memcmp(&proportions, &gear::ToothProportions, sizeof proportions), 0);
-    const gear::ToothStateCopy tooth_after = gear::copy_tooth_state();
-    EXPECT_EQ(std::memcmp(&tooth, &tooth_after, sizeof tooth), 0);
-    EXPECT_EQ(gear::save_scan_cursor().text, cursor.text);
-    EXPECT_EQ(gear::save_scan_cursor().pos, cursor.pos);
+    EXPECT_EQ(gear_support::tooth_state(), tooth);
+    EXPECT_EQ(gear::scan_text, scanned);
+    EXPECT_EQ(gear::scan_pos, scanned_to);
     EXPECT_EQ(gear::run_state.dsn_stream, nullptr);
     // Its messages and the opening of gear.cfg stayed inside the preview.
     for (const auto& event : recorded.events)

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "gear/data_file.hpp"
 #include "gear/records.hpp"
 #include "module/run_sequence.hpp"
 #include "support.hpp"
@@ -42,6 +47,12 @@ class RunSequence : public test_support::ModuleFixture {
     bool has(Kind kind) const {
         return std::any_of(recorded.events.begin(), recorded.events.end(),
                            [kind](const auto& e) { return e.kind == kind; });
+    }
+
+    std::vector<std::string> box_texts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : recorded.boxes()) texts.push_back(box.caption + ": " + box.text);
+        return texts;
     }
 
     int window_ = 0;
@@ -197,6 +208,59 @@ TEST_F(RunSequence, ValuesOfOneCallAreTheStartOfTheNext) {
               "Cannot read data file twelve.gr: No such file or directory");
     EXPECT_EQ(gear::GearParameters.num_teeth, 12);
     EXPECT_STREQ(gear::GearParameters.dsn_file, "a.dsn");
+}
+
+// The preview's pass goes through the run's own stages: for the values a run read from its data
+// file it writes the run's design file byte for byte, and its messages are the run's less the
+// banner and the report.
+TEST_F(RunSequence, ThePreviewsPassWritesTheRunsDesignFile) {
+    struct Case {
+        const char* name;
+        const char* from;  // a line of the default gear, and what it becomes
+        const char* to;
+        std::size_t boxes;  // the run's, its "Info" boxes
+    } cases[] = {
+        {"the default gear", "Shaved\n", "Shaved\n", 0},
+        {"one tooth on a layer", "Whole_Gear\n", "Whole_Gear 0\nLayer 5\n", 0},
+        {"a base fillet the run lowers", "Base_Fillet_Radius\t0.050000", "Base_Fillet_Radius 0.5",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gear::reset_module_state_for_testing();
+        std::string text = default_gear;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        write_text(dir.file("gear.gr"), text);
+        // The values as the data file gives them, before the run corrects any.
+        std::string env = environment();
+        host::init_host_env(env.c_str());
+        gear::copy_file_name(gear::GearParameters.data_file, "gear.gr");
+        ASSERT_EQ(gear::read_gear_data_file(), 0);
+        const gear::GearParameterRecord values = gear::GearParameters;
+        const gear::AddedInputRecord added = gear::AddedInputs;
+
+        recorded.clear();
+        run("gear.gr gear.dsn");
+        ASSERT_EQ(recorded.reports().at(0).status, 0);
+        const std::vector<std::string> run_boxes = box_texts();
+        EXPECT_EQ(run_boxes.size(), c.boxes);
+        const std::vector<std::uint8_t> written = read_bytes(dir.path() / "gear.dsn");
+
+        recorded.clear();
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::FILE* memory = open_memstream(&data, &size);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(gear::run_pipeline(gear::RunPass::of_preview(values, added, memory)), 0);
+        std::fclose(memory);
+        const std::vector<std::uint8_t> previewed(data, data + size);
+        std::free(data);
+        EXPECT_TRUE(previewed == written);
+        EXPECT_EQ(box_texts(), run_boxes);
+        EXPECT_TRUE(recorded.reports().empty());
+        EXPECT_FALSE(has(Kind::notice));
+        EXPECT_EQ(gear::run_state.dsn_stream, nullptr);
+    }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gear/data_file.hpp"
 #include "gear/module_state.hpp"
 #include "gear/records.hpp"
+#include "gear/tooth/tooth_state.hpp"
 #include "support.hpp"
 
 namespace gear_support {
@@ -48,6 +50,22 @@ std::string data_file_text(Change change) {
     gear::AddedInputRecord added = gear::initial_added_inputs;
     change(values, added);
     return gear::gear_data_file_text(values, added);
+}
+
+// The tooth stages' state, its eight values in the order of tooth_state.hpp, and the same set
+// to first, first + 1, ... so that a test can tell each one apart.
+inline std::vector<double> tooth_state() {
+    return {gear::base_angle, gear::tip_angle,         gear::involute_origin, gear::roll_step,
+            gear::roll_end,   gear::segment_fit.start, gear::segment_fit.end, gear::carried_length};
+}
+inline void set_tooth_state(double first) {
+    gear::base_angle = first;
+    gear::tip_angle = first + 1.0;
+    gear::involute_origin = first + 2.0;
+    gear::roll_step = first + 3.0;
+    gear::roll_end = first + 4.0;
+    gear::segment_fit = {first + 5.0, first + 6.0};
+    gear::carried_length = first + 7.0;
 }
 
 }  // namespace gear_support

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gear/records.hpp"
 #include "gear/tooth/tooth_driver.hpp"
@@ -250,14 +251,11 @@ TEST_F(ToothValidation, ChecksLeaveTheToothStateAsTheyFoundIt) {
         SCOPED_TRACE(c.name);
         gear_support::set_worked_gear(c.fillet, c.base_fillet);
         gear::ToothProportions.base_clearance = c.clearance;
-        gear::base_angle = 1.0;
-        gear::tip_angle = 2.0;
-        gear::involute_origin = 3.0;
+        gear_support::set_tooth_state(1.0);
+        const std::vector<double> before = gear_support::tooth_state();
         (void)gear::validate_tooth_geometry();
         (void)gear::fitting_base_fillet_radius(c.base_fillet);
-        EXPECT_EQ(gear::base_angle, 1.0);
-        EXPECT_EQ(gear::tip_angle, 2.0);
-        EXPECT_EQ(gear::involute_origin, 3.0);
+        EXPECT_EQ(gear_support::tooth_state(), before);
     }
 }
 

@@ -334,6 +334,12 @@ std::string& read_tried() {
     read_error().clear();
     read_tried().clear();
 });
+[[maybe_unused]] const bool saved = register_state_save([] {
+    return StateRestore([error = read_error(), tried = read_tried()] {
+        read_error() = error;
+        read_tried() = tried;
+    });
+});
 
 // The lines of a data file: the specified keywords in their order, each always, then the added
 // inputs that are not at their initial value. Integers are written with %d, reals with %f; a set

@@ -1,6 +1,6 @@
-// The gear dialog's preview: the run's own stages (configuration, tooth check, header and gear)
-// write into a stream in memory, on a saved copy of the module's records and with their messages
-// kept back; the design-file reader decodes what they wrote, and its curves become the picture.
+// The gear dialog's preview: the run's own stages (run_pipeline) write into a stream in memory,
+// within a snapshot of the module's state and with their messages kept back; the design-file
+// reader decodes what they wrote, and its curves become the picture.
 #include "module/gear_preview.hpp"
 
 #include <algorithm>
@@ -18,57 +18,16 @@
 #include "dsn/curves.hpp"
 #include "dsn/reader.hpp"
 #include "gear/abort.hpp"
-#include "gear/config/config_scanner.hpp"
-#include "gear/config/configuration.hpp"
-#include "gear/gear_inputs.hpp"
-#include "gear/parameter_checks.hpp"
+#include "gear/module_state.hpp"
 #include "gear/part_kind.hpp"
 #include "gear/tooth/rack.hpp"
 #include "gear/tooth/ring.hpp"
-#include "gear/tooth/tooth_driver.hpp"
-#include "gear/tooth/tooth_state.hpp"
-#include "gear/tooth/tooth_validation.hpp"
 #include "host/front_end.hpp"
-#include "host/host.hpp"
+#include "module/run_sequence.hpp"
 
 namespace gear {
 
 namespace {
-
-// Every module-wide value the run's stages write (see gear/module_state.hpp), saved when made
-// and put back when destroyed: the records and the state of the configuration scanner and the
-// tooth stages.
-class SavedModuleState {
-  public:
-    SavedModuleState()
-        : parameters_(GearParameters),
-          added_(AddedInputs),
-          run_(run_state),
-          proportions_(ToothProportions),
-          math_(math),
-          tooth_(copy_tooth_state()),
-          cursor_(save_scan_cursor()) {}
-    ~SavedModuleState() {
-        GearParameters = parameters_;
-        AddedInputs = added_;
-        run_state = run_;
-        ToothProportions = proportions_;
-        math = math_;
-        restore_tooth_state(tooth_);
-        restore_scan_cursor(cursor_);
-    }
-    SavedModuleState(const SavedModuleState&) = delete;
-    SavedModuleState& operator=(const SavedModuleState&) = delete;
-
-  private:
-    GearParameterRecord parameters_;
-    AddedInputRecord added_;
-    RunStateRecord run_;
-    ToothProportionRecord proportions_;
-    MathConstants math_;
-    ToothStateCopy tooth_;
-    ScanCursor cursor_;
-};
 
 // A stream in memory that the gear is written to, and its bytes once closed.
 class MemoryStream {
@@ -271,54 +230,29 @@ void set_view(const DrawnOutline& outline, double outside_radius, bool whole_gea
     }
 }
 
-// The run's stages on the module's records, which the caller has saved; true with the design
-// file's bytes in `bytes`, or false with why not in `why`.
+// The run's stages on the module's records, which the caller has saved, into a stream in memory
+// and with their messages kept back; true with the design file's bytes in `bytes`, or false with
+// why not in `why`. The notes are the run's "Info" boxes.
 bool run_stages(const GearParameterRecord& values, const AddedInputRecord& added,
                 std::vector<std::uint8_t>& bytes, std::vector<std::string>& why,
                 std::vector<std::string>& notes) {
     host::RecordingFrontEnd recorded;
     const host::ScopedFrontEnd quiet(recorded);
-
-    // As Accept copies the values; a pitch below the tolerance never reaches the run.
-    copy_gear_inputs(values, added, GearParameters, AddedInputs);
-    set_math_constants();
-    if (GearParameters.diametral_pitch < math.tolerance) {
-        why.push_back(pitch_refusal_text(GearParameters.diametral_pitch));
-        return false;
-    }
-
+    MemoryStream memory;
     int status = -1;
     try {
-        status = read_configuration();
-        if (status == 0) status = validate_tooth_geometry();
-        // The run's notes (mates that cut into a radial foot, the pinions of a ring), among the
-        // preview's notes.
-        if (status == 0) warn_of_part_limits();
-        if (status == 0) {
-            MemoryStream memory;
-            if (memory.Stream() == nullptr) {
-                why.push_back("There is no memory to draw the gear in.");
-                return false;
-            }
-            run_state.dsn_stream = memory.Stream();
-            if (host::write_design_header("", "", "Cogmaker", "Version 4.00", memory.Stream()) !=
-                    0 ||
-                generate_gear() != 0) {
-                status = -1;
-            }
-            run_state.dsn_stream = nullptr;
-            const std::span<const std::uint8_t> written = memory.Close();
-            bytes.assign(written.begin(), written.end());
-        }
+        status = run_pipeline(RunPass::of_preview(values, added, memory.Stream()));
     } catch (const RunAborted&) {
         status = -1;
     }
+    const std::span<const std::uint8_t> written = memory.Close();
     notes = messages_of(recorded, true);
     if (status != 0) {
         why = messages_of(recorded, false);
         if (why.empty()) why.push_back("The gear could not be generated.");
         return false;
     }
+    bytes.assign(written.begin(), written.end());
     return true;
 }
 
@@ -372,7 +306,7 @@ void draw_part_preview(const dsn::Drawing& drawing, PartKind kind, bool tooth_fo
 void draw_gear_preview(const GearParameterRecord& values, const AddedInputRecord& added,
                        dialog::CPicture& picture) {
     picture = dialog::CPicture{};
-    const SavedModuleState saved;
+    const ModuleSnapshot saved;
 
     GearParameterRecord drawn = values;
     const bool tooth_for_gear =

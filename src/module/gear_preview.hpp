@@ -15,10 +15,11 @@ namespace gear {
 // mates that cut into a radial foot) follow the figures. A whole gear of more than 1000 teeth is
 // drawn as one tooth, and a note says so.
 //
-// The run's stages work on the module's records. They run here on a saved copy of them, with
-// their messages kept from the user, and every record is put back as it was before this
-// returns: GearParameters, AddedInputs, ToothProportions and the run state are never changed by a
-// preview.
+// The run's stages (run_pipeline) work on the module's records. They run here within a snapshot
+// of the module's state (gear::ModuleSnapshot), with their messages kept from the user, and every
+// record and subsystem's state is put back as it was before this returns: GearParameters,
+// AddedInputs, ToothProportions, the run state, the tooth state and the scanner's cursor are
+// never changed by a preview.
 void draw_gear_preview(const GearParameterRecord& values, const AddedInputRecord& added,
                        dialog::CPicture& picture);
 

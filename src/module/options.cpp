@@ -15,6 +15,8 @@ namespace {
 // Module state: whether the last option text named a data file, set by read_options.
 bool data_file_named = false;
 [[maybe_unused]] const bool registered = register_state_reset([] { data_file_named = false; });
+[[maybe_unused]] const bool saved = register_state_save(
+    [] { return StateRestore([named = data_file_named] { data_file_named = named; }); });
 }  // namespace
 
 bool options_named_data_file() { return data_file_named; }

@@ -1,6 +1,7 @@
-// The run sequence of one call of the module, the design-file opener, and the entry's abort
-// frame: a run aborted deep inside (gear.cfg cannot be opened) unwinds to cogmaker_entry, which
-// closes every stream and says "Translation Aborted".
+// The stages of a run in their one order, which the run sequence of a call and the gear
+// dialog's preview both go through; the design-file opener; and the entry's abort frame: a run
+// aborted deep inside (gear.cfg cannot be opened) unwinds to cogmaker_entry, which closes every
+// stream and says "Translation Aborted".
 #include "module/run_sequence.hpp"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "gear/abort.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/data_file.hpp"
+#include "gear/gear_inputs.hpp"
 #include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/generated_root.hpp"
@@ -28,7 +30,6 @@ namespace {
 
 constexpr const char* program_title =
     "COGMAKER - Generate a DSN File with the specified gear parameters.";
-constexpr const char* program_version = "Version 4.00";
 constexpr const char* program_notice = "Involute spur gears with tooth proportions from gear.cfg.";
 constexpr const char* operation_title = "Gear generation";
 
@@ -86,21 +87,6 @@ int finish_design_file(int status) {
         return -1;
     }
     if (host::close_host_file(stream) != 0) {
-        report_write_error(errno);
-        return -1;
-    }
-    return 0;
-}
-
-// The header and the gear, once the configuration step has succeeded. A gear the proportions
-// cannot make, or a design file that could not be written in full, fails the run.
-int write_gear() {
-    if (validate_tooth_geometry() != 0) return -1;
-    warn_of_part_limits();
-    const bool written =
-        host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream) == 0 &&
-        generate_gear() == 0 && !std::ferror(run_state.dsn_stream);
-    if (!written) {
         report_write_error(errno);
         return -1;
     }
@@ -165,8 +151,14 @@ int open_design_file() {
     return 0;
 }
 
-void run_sequence(int argc, char** argv) {
-    host::init_host_env(argv[0]);
+namespace {
+
+using Kind = RunPass::Kind;
+
+// The run's inputs: the host environment and the math constants, then the values from the
+// option text, the data file and the dialog. Returns the status, or run_cancelled.
+int take_run_inputs(const RunPass& pass) {
+    host::init_host_env(pass.argv[0]);
     set_math_constants();
     // The configuration step, of the run and of the dialog's preview, corrects the base fillet
     // to what the tooth space takes, which the tooth geometry works out.
@@ -175,8 +167,8 @@ void run_sequence(int argc, char** argv) {
 
     int show_dialog = 1;
     bool data_file_named = false;
-    if (argv[1][0] != '\0') {
-        show_dialog = read_options(argc, argv);
+    if (pass.argv[1][0] != '\0') {
+        show_dialog = read_options(pass.argc, pass.argv);
         data_file_named = options_named_data_file();
     }
     // A name the options could not hold has been refused; the run makes nothing.
@@ -195,20 +187,100 @@ void run_sequence(int argc, char** argv) {
 
     if (status == 0 && show_dialog == 1 &&
         run_gear_dialog(run_state.host_window) == dialog_cancelled) {
-        return;
+        return run_cancelled;
     }
+    return status;
+}
 
+// The preview's inputs: its values, copied as Accept copies them.
+void take_preview_inputs(const RunPass& pass) {
+    set_math_constants();
+    copy_gear_inputs(*pass.values, *pass.added, GearParameters, AddedInputs);
+}
+
+void show_banner() {
     host::create_message_window();
     host::notice_printf("%s %s\n%s \n", program_title, program_version, program_notice);
+}
 
-    if (status == 0) status = open_design_file();
-    if (status == 0) status = check_gear_parameters();
-    if (status == 0) status = read_configuration();
-    if (status == 0) status = write_gear();
-    status = finish_design_file(status);
+// The run's design file in the user's name; the preview's stream, which the preview has made.
+int open_design(const RunPass& pass) {
+    if (pass.kind == Kind::run) return open_design_file();
+    if (pass.design == nullptr) {
+        host::show_error_box("There is no memory to draw the gear in.", "Error");
+        return -1;
+    }
+    run_state.dsn_stream = pass.design;
+    return 0;
+}
 
+// The run's values may come from a data file and meet the dialog's rules here. The preview's
+// have passed the dialog's fields, which apply those rules, and meet Accept's check of the pitch
+// (a colour without an item chosen, which Accept passes on, is drawn).
+int check_values(const RunPass& pass) {
+    if (pass.kind == Kind::run) return check_gear_parameters();
+    // A pitch equal to the tolerance passes.
+    if (GearParameters.diametral_pitch < math.tolerance) {
+        host::show_error_box(pitch_refusal_text(GearParameters.diametral_pitch).c_str(), "Error");
+        return -1;
+    }
+    return 0;
+}
+
+// The header and the gear. A design file that could not be written in full fails the run,
+// which says why; the preview's stream in memory has no file name to tell.
+int write_gear(const RunPass& pass) {
+    const bool written =
+        host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream) == 0 &&
+        generate_gear() == 0 && !std::ferror(run_state.dsn_stream);
+    if (!written) {
+        if (pass.kind == Kind::run) report_write_error(errno);
+        return -1;
+    }
+    return 0;
+}
+
+// The run's design file is kept or thrown away; the preview's stream stays the preview's, which
+// reads back what was written.
+int finish_design(const RunPass& pass, int status) {
+    if (pass.kind == Kind::run) return finish_design_file(status);
+    run_state.dsn_stream = nullptr;
+    return status;
+}
+
+// The run's end: the report names the design file actually opened.
+void report_end_of_run(int status) {
     host::post_end_message(status, operation_title, GearParameters.dsn_file);
     host::close_host_files();
+}
+
+}  // namespace
+
+int run_pipeline(const RunPass& pass) {
+    int status = 0;
+    if (pass.kind == Kind::run) {
+        status = take_run_inputs(pass);
+        if (status == run_cancelled) return status;
+        show_banner();
+    } else {
+        take_preview_inputs(pass);
+    }
+
+    if (status == 0) status = open_design(pass);
+    if (status == 0) status = check_values(pass);
+    if (status == 0) status = read_configuration();
+    if (status == 0) status = validate_tooth_geometry();
+    // The notes before a part is written: mates that cut into a radial foot, a ring's pinions.
+    if (status == 0) warn_of_part_limits();
+    if (status == 0) status = write_gear(pass);
+    status = finish_design(pass, status);
+
+    if (pass.kind == Kind::run) report_end_of_run(status);
+    return status;
+}
+
+void run_sequence(int argc, char** argv) {
+    [[maybe_unused]] const int status = run_pipeline(RunPass::of_run(argc, argv));
 }
 
 int cogmaker_entry(char** argv, void* host_window) {

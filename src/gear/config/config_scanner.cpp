@@ -22,8 +22,14 @@ char* scan_text = empty_text;
 int scan_pos = 0;
 
 namespace {
-// The cursor is reset with the records: back on the empty text.
+// The cursor is reset with the records (back on the empty text) and saved with them.
 [[maybe_unused]] const bool registered = register_state_reset([] { set_scan_text(nullptr); });
+[[maybe_unused]] const bool saved = register_state_save([] {
+    return StateRestore([text = scan_text, pos = scan_pos] {
+        scan_text = text;
+        scan_pos = pos;
+    });
+});
 }  // namespace
 
 namespace {
@@ -229,13 +235,6 @@ int scan_token(ConfigToken& token, const ConfigVariableTable* table) {
         token.kind = punctuation_kind(c);
     }
     return 0;
-}
-
-ScanCursor save_scan_cursor() { return {scan_text, scan_pos}; }
-
-void restore_scan_cursor(const ScanCursor& cursor) {
-    scan_text = cursor.text;
-    scan_pos = cursor.pos;
 }
 
 bool is_keyword(const ConfigToken& token, const char* keyword) {

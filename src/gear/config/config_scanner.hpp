@@ -48,9 +48,9 @@ struct ConfigToken {
     char text[config_token_text_size];  // a name, or a number with a decimal point; else empty
 };
 
-// The scanner's cursor, one for the whole module: the text being scanned and the index of its
-// next character. Setting a new text abandons the old one. The cursor never moves past the
-// terminator of the text.
+// The scanner's cursor, one for the whole module (defined in config_scanner.cpp, reset and saved
+// with the module state): the text being scanned and the index of its next character. Setting a
+// new text abandons the old one. The cursor never moves past the terminator of the text.
 extern char* scan_text;
 extern int scan_pos;
 
@@ -60,15 +60,6 @@ void set_scan_text(char* text);
 
 // The index of the next character of the text being scanned.
 [[nodiscard]] int scan_position();
-
-// The cursor as it stands, and the cursor put back, for code that runs the configuration step
-// and must leave the cursor as it found it (the dialog's preview).
-struct ScanCursor {
-    char* text;
-    int pos;
-};
-[[nodiscard]] ScanCursor save_scan_cursor();
-void restore_scan_cursor(const ScanCursor& cursor);
 
 // Scans the next token into `token` and returns 0, or returns -1 at the end of the text and
 // leaves `token` as it was. With a table, the names of its variables are resolved; `table` may

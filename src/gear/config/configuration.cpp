@@ -45,6 +45,12 @@ CutterTipFit cutter_tip_fit = nullptr;
     base_fillet_fit = nullptr;
     cutter_tip_fit = nullptr;
 });
+[[maybe_unused]] const bool saved = register_state_save([] {
+    return StateRestore([base = base_fillet_fit, tip = cutter_tip_fit] {
+        base_fillet_fit = base;
+        cutter_tip_fit = tip;
+    });
+});
 
 // A root circle at or below the base circle leaves the base fillet the clearance between them;
 // and on any root circle the fillet must fit the tooth space, so that the tooth's checks never

@@ -6,6 +6,6 @@ namespace gear {
 
 // Writes the optional layer-name record and the gear's entity records to run_state.dsn_stream.
 // Returns 0; -1 only when the gear could not be completed.
-int generate_gear();
+[[nodiscard]] int generate_gear();
 
 }  // namespace gear

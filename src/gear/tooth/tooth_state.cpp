@@ -1,4 +1,4 @@
-// The tooth stages' module-wide state and its reset.
+// The tooth stages' module-wide state, its reset and its save.
 #include "gear/tooth/tooth_state.hpp"
 
 #include "gear/module_state.hpp"
@@ -23,10 +23,14 @@ void reset_tooth_state() {
     carried_length = 0.0;
 }
 
-ToothStateCopy copy_tooth_state() {
-    return {base_angle, tip_angle,   involute_origin, roll_step,
-            roll_end,   segment_fit, carried_length};
-}
+namespace {
+
+// Every value above, as a snapshot of the module state holds it.
+struct ToothStateCopy {
+    double base_angle, tip_angle, involute_origin, roll_step, roll_end;
+    segment_fit_record segment_fit;
+    double carried_length;
+};
 
 void restore_tooth_state(const ToothStateCopy& copy) {
     base_angle = copy.base_angle;
@@ -38,9 +42,14 @@ void restore_tooth_state(const ToothStateCopy& copy) {
     carried_length = copy.carried_length;
 }
 
-namespace {
-// Whoever links the tooth stages gets their state reset with the records.
+// Whoever links the tooth stages gets their state reset and saved with the records.
 [[maybe_unused]] const bool registered = register_state_reset(&reset_tooth_state);
+[[maybe_unused]] const bool saved = register_state_save([] {
+    const ToothStateCopy copy = {base_angle, tip_angle,   involute_origin, roll_step,
+                                 roll_end,   segment_fit, carried_length};
+    return StateRestore([copy] { restore_tooth_state(copy); });
+});
+
 }  // namespace
 
 }  // namespace gear

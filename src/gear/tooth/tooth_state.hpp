@@ -1,7 +1,7 @@
 // The tooth stages' module-wide state: the angles that place the tooth and the values the flank
 // stages hand on to each other. Each holds what the last run's stages left; nothing but the
-// stages named below writes it, and reset_tooth_state (run by gear::reset_module_state_for_testing)
-// puts all of it back to its value at load.
+// stages named below writes it, reset_tooth_state (run by gear::reset_module_state_for_testing)
+// puts all of it back to its value at load, and a gear::ModuleSnapshot saves and puts it back.
 //
 // Frame: the gear centre is the origin, the computed tooth's centre line is the +y axis; polar
 // angles run counter-clockwise from +x, in radians.
@@ -30,17 +30,9 @@ extern double roll_end;   // roll angle at the flank's end, radians
 extern segment_fit_record segment_fit;  // drawing units
 extern double carried_length;  // tangent length handed from one node to the next, drawing units
 
-// Puts every value above back to its value at load (all 0).
+// Puts every value above back to its value at load (all 0). The reset of the module state runs
+// it, and the module state's snapshot saves and puts back every value above (tooth_state.cpp):
+// a new value of the tooth state goes here, into the reset and into that save.
 void reset_tooth_state();
-
-// Every value above, for code that runs the stages and must leave the state as it found it (the
-// dialog's preview). A new value of the tooth state goes here, into the reset and into the copy.
-struct ToothStateCopy {
-    double base_angle, tip_angle, involute_origin, roll_step, roll_end;
-    segment_fit_record segment_fit;
-    double carried_length;
-};
-[[nodiscard]] ToothStateCopy copy_tooth_state();
-void restore_tooth_state(const ToothStateCopy& copy);
 
 }  // namespace gear

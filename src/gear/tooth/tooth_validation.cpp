@@ -4,9 +4,9 @@
 // undefined values. Each check looks at one kind of problem, and each refusal names the value
 // that is wrong and, where there is one, its limit.
 //
-// The checks evaluate the tooth angles and the involute, which live in module-wide state; they
-// put that state back as they found it, so checking a gear changes nothing that the gear's
-// generation reads.
+// The checks evaluate the tooth angles and the involute, which live in module-wide state; a
+// snapshot of the module state puts it back as they found it, so checking a gear changes nothing
+// that the gear's generation reads.
 #include "gear/tooth/tooth_validation.hpp"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 
 #include "base/c_locale.hpp"
 #include "gear/gear_inputs.hpp"
+#include "gear/module_state.hpp"
 #include "gear/part_kind.hpp"
 #include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
@@ -57,24 +58,6 @@ constexpr int max_tooth_count = 65535;
 // The first involute node sits at a roll angle of 1e-6 and the next one a step further: a flank
 // shorter than a few of those has no involute to draw.
 constexpr double min_flank_roll = 1.0e-5;
-
-// Saves the angles and the involute's origin that the checks set, and puts them back.
-class KeepToothState {
-  public:
-    KeepToothState() = default;
-    ~KeepToothState() {
-        base_angle = base_;
-        tip_angle = tip_;
-        involute_origin = origin_;
-    }
-    KeepToothState(const KeepToothState&) = delete;
-    KeepToothState& operator=(const KeepToothState&) = delete;
-
-  private:
-    double base_ = base_angle;
-    double tip_ = tip_angle;
-    double origin_ = involute_origin;
-};
 
 // What the checks look at: the proportions and the user values that shape the tooth.
 struct ToothInputs {
@@ -463,7 +446,9 @@ RackShape run_rack() {
 }  // namespace
 
 int validate_tooth_geometry() {
-    const KeepToothState keep;
+    // The checks set the tooth angles and the involute's origin; the run's stages find them as
+    // they were.
+    const ModuleSnapshot keep;
     const ToothInputs in = run_inputs();
     double r_end = 0.0;
     std::string refusal;
@@ -486,7 +471,7 @@ int validate_tooth_geometry() {
 }
 
 double fitting_base_fillet_radius(double radius) {
-    const KeepToothState keep;
+    const ModuleSnapshot keep;
     if (part_kind_of_run() == PartKind::rack) {
         if (!(radius > 0.0)) return radius;
         const double largest = largest_rack_root_fillet(run_rack(), radius);
