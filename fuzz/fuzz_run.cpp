@@ -17,11 +17,15 @@
 #include "dsn/reader.hpp"
 #include "fuzz_support.hpp"
 #include "gear/records.hpp"
+#include "host/fault_injection.hpp"
 #include "module/run_sequence.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The bytes of a design file of about 500 teeth at the shipped proportions.
+constexpr long design_file_cap = 400 * 1024;
 
 std::vector<std::uint8_t> read_all(const std::string& path) {
     std::vector<std::uint8_t> bytes;
@@ -49,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gear::GearParameters.shaved = size > 0 ? data[0] & 1 : 1;
     gear::GearParameters.whole_gear = size > 0 ? (data[0] >> 1) & 1 : 1;
 
+    // A whole gear of thousands of teeth only repeats what a small one shows, at a cost of
+    // seconds under the sanitizers: its design file is allowed the bytes of about 500 teeth
+    // and the run then fails to write it, the way a full disk fails it, which it must report.
+    host::faults::fail_writes_after(design_file_cap);
+
     std::string environment = "DSNPath=" + dir + ":" + COGMAKER_SOURCE_DIR "/data";
     std::string options = "run.gr run.dsn";
     char* argv[2] = {environment.data(), options.data()};
@@ -58,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& seen = fuzz_support::front_end();
     if (seen.reports != 1) fuzz_support::fail("a run with gear.cfg at hand did not report once");
     if (seen.last_status != 0) {
-        if (seen.boxes == 0 || seen.last_box.empty())
+        // A design file beyond the cap is told of in the message window, any other failure in
+        // a box.
+        const bool told_of_write = seen.last_line.starts_with("Unable to write the design file");
+        if (!told_of_write && (seen.boxes == 0 || seen.last_box.empty()))
             fuzz_support::fail("a failed run said nothing");
         if (fs::exists(design, ignored)) fuzz_support::fail("a failed run left a design file");
         return 0;

@@ -6,6 +6,9 @@
 #
 #   FUZZ_SECONDS  seconds per target (default 60)
 #   FUZZ_TARGETS  names to run, without the fuzz_ prefix (default: every target built)
+#   FUZZ_TMPDIR   where the targets that read files keep them (default /dev/shm when it is a
+#                 writable folder, a file system in memory, else TMPDIR): on a disk, writing the
+#                 input file for each run costs more than the run
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -29,6 +32,12 @@ else
   done
 fi
 [[ ${#targets[@]} -gt 0 ]] || { echo "fuzz: no fuzz targets were built" >&2; exit 1; }
+
+if [[ -n "${FUZZ_TMPDIR:-}" ]]; then
+  export TMPDIR=$FUZZ_TMPDIR
+elif [[ -d /dev/shm && -w /dev/shm ]]; then
+  export TMPDIR=/dev/shm
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -57,17 +66,19 @@ for i in "${!targets[@]}"; do
   if ! wait "${pids[$i]}"; then failed=1; fi
 done
 
-printf '%-16s %14s %8s  %s\n' target executions corpus result | tee "$run_dir/summary"
+printf '%-16s %14s %10s %8s  %s\n' target executions 'per second' corpus result |
+  tee "$run_dir/summary"
 for target in "${targets[@]}"; do
   dir=$run_dir/$target
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$dir/log" | tail -n1)
   corpus=$(find "$dir/corpus" -type f | wc -l)
   result=clean
   if compgen -G "$dir/findings/*" >/dev/null || grep -qE 'ERROR: |runtime error:' "$dir/log"; then
     result="FAILED (see $dir/log)"
     failed=1
   fi
-  printf '%-16s %14s %8s  %s\n' "$target" "${executions:-?}" "$corpus" "$result" |
+  printf '%-16s %14s %10s %8s  %s\n' "$target" "${executions:-?}" "${rate:-?}" "$corpus" "$result" |
     tee -a "$run_dir/summary"
 done
 

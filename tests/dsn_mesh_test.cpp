@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsn/mesh.hpp"
+#include "dsn/mesh_internal.hpp"
 #include "dsn/reader.hpp"
 #include "dsn_builder.hpp"
 #include "gear/records.hpp"
@@ -88,6 +89,51 @@ TEST(DsnMesh, ExactInvolutePairsMeshWithTheBacklashOfTheirToothThickness) {
         EXPECT_NEAR(r.contact_ratio, path / (2 * pi * p.base_radius / c.pinion.teeth), 1e-9);
         EXPECT_NEAR(r.pinion_tip_clearance, d - p.outside_radius - g.root_radius, 1e-12);
         EXPECT_NEAR(r.gear_tip_clearance, d - g.outside_radius - p.root_radius, 1e-12);
+    }
+}
+
+TEST(DsnMesh, WhereTheOutlineStartsDoesNotChangeTheFigures) {
+    // Each step looks only at the blocks of outline points near the contact and walks them from
+    // the first point away from it; with the records turned round, the outline starts at another
+    // tooth, at some shifts within the contact, and the figures stay what they were.
+    Built p = involute_gear({20, 2, 20, 0.01}), g = involute_gear({35, 2, 20, 0.01});
+    const double d = p.pitch_radius + g.pitch_radius;
+    const dsn::MeshReport plain = dsn::analyse_mesh(p.drawing, g.drawing, {d, 12});
+    const std::size_t n = g.drawing.records.size();
+    for (std::size_t shift : {n / 35, n / 2, n / 2 + 3, n - 1}) {
+        SCOPED_TRACE(shift);
+        dsn::Drawing turned_gear = g.drawing, turned_pinion = p.drawing;
+        std::rotate(turned_gear.records.begin(),
+                    turned_gear.records.begin() + static_cast<std::ptrdiff_t>(shift),
+                    turned_gear.records.end());
+        std::rotate(turned_pinion.records.begin(),
+                    turned_pinion.records.begin() +
+                        static_cast<std::ptrdiff_t>(shift % turned_pinion.records.size()),
+                    turned_pinion.records.end());
+        const dsn::MeshReport r = dsn::analyse_mesh(turned_pinion, turned_gear, {d, 12});
+        ASSERT_EQ(r.steps.size(), plain.steps.size());
+        for (std::size_t k = 0; k < r.steps.size(); ++k) {
+            EXPECT_NEAR(r.steps[k].forward, plain.steps[k].forward, 1e-13);
+            EXPECT_NEAR(r.steps[k].reverse, plain.steps[k].reverse, 1e-13);
+        }
+    }
+}
+
+TEST(DsnMesh, AStepLooksNearTheContactAsItWouldLookEverywhere) {
+    // The same steps with the outlines' angle index dropped, so that every point is looked at.
+    Built p = involute_gear({20, 2, 20, 0.01}), g = involute_gear({35, 2, 20, 0.01});
+    const dsn::mesh_detail::Pair indexed(p.drawing, g.drawing, p.pitch_radius + g.pitch_radius);
+    dsn::mesh_detail::Pair everywhere = indexed;
+    everywhere.pinion.spans.clear();
+    everywhere.gear.spans.clear();
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const double angle = 2 * pi / 20 * k / 8;
+        const dsn::mesh_detail::StepResult a = indexed.step(angle), b = everywhere.step(angle);
+        EXPECT_EQ(a.forward, b.forward);
+        EXPECT_EQ(a.reverse, b.reverse);
+        EXPECT_EQ(a.forward_contact.x, b.forward_contact.x);
+        EXPECT_EQ(a.reverse_contact.y, b.reverse_contact.y);
     }
 }
 

@@ -160,4 +160,20 @@ TEST(DsnOutline, CountsTeethAlongTheOutlineAlsoAcrossGaps) {
     EXPECT_EQ(open.tooth_count, 7);
 }
 
+TEST(DsnOutline, ManyEndsJoinAsFewDo) {
+    // Few ends are sorted into their cells by comparison, many (here 80 000) by radix: either
+    // way every junction is found, and a missing flank leaves exactly its one gap.
+    for (int n : {7, 20000}) {
+        SCOPED_TRACE(n);
+        dsn::Outline closed = dsn::analyse_outline(star(n).parse());
+        EXPECT_TRUE(closed.closed());
+        EXPECT_EQ(closed.chains.size(), 1u);
+        EXPECT_EQ(closed.junction_count(), static_cast<std::size_t>(2 * n));
+        EXPECT_EQ(closed.tooth_count, n);
+        dsn::Outline open = dsn::analyse_outline(star(n, 5).parse());
+        EXPECT_EQ(open.gaps.size(), 1u);
+        EXPECT_EQ(open.tooth_count, n);
+    }
+}
+
 }  // namespace

@@ -310,3 +310,61 @@ TEST(GeometrySplineDeathTest, NodeIndexPastTheEndIsAnInternalError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many turned arcs and a spline larger than a block, written to `stream`; a record for another
+// stream in the middle of them.
+void write_gear_like(std::FILE* stream, std::FILE* other) {
+    CArc arc = quarter_arc();
+    const CMatrix turn = rotation(0.001);
+    for (int i = 0; i < 15000; ++i) {
+        arc.WriteToFile(stream);
+        arc.Transform(turn);
+        if (i == 7000) arc.WriteToFile(other);
+    }
+    CSpline big(3, 1);
+    big.SetNumberOfPoints(20000);  // 1.1 MB of nodes
+    for (int i = 0; i < 20000; ++i) big[i].point = {i * 1.0, 0, 0};
+    big.WriteToFile(stream);
+    arc.WriteToFile(stream);
+}
+
+ssize_t refuse_writes(void*, const char*, size_t) { return -1; }
+
+}  // namespace
+
+TEST(GeometryRecordBlock, GathersTheBytesOfSingleWritesAndKeepsTheirErrors) {
+    // Through a block, the bytes and their order are those written one record at a time, also
+    // past a block's size and for a record larger than a block; a write to another stream goes
+    // there at once.
+    std::vector<std::uint8_t> other_single, other_gathered;
+    const std::vector<std::uint8_t> single = capture([&](std::FILE* stream) {
+        other_single = capture([&](std::FILE* other) { write_gear_like(stream, other); });
+    });
+    const std::vector<std::uint8_t> gathered = capture([&](std::FILE* stream) {
+        other_gathered = capture([&](std::FILE* other) {
+            RecordBlock block(stream);
+            write_gear_like(stream, other);
+            EXPECT_EQ(block.Flush(), 0);
+        });
+    });
+    EXPECT_GT(single.size(), 2 * RecordBlock::capacity);
+    EXPECT_TRUE(single == gathered);
+    EXPECT_EQ(other_single.size(), 96u);
+    EXPECT_TRUE(other_single == other_gathered);
+
+    // A stream that takes nothing: the block's write fails, Flush tells it and the stream's
+    // error is set, as a record's own write would have left it.
+    cookie_io_functions_t functions{nullptr, refuse_writes, nullptr, nullptr};
+    std::FILE* full = ::fopencookie(nullptr, "w", functions);
+    ASSERT_NE(full, nullptr);
+    {
+        RecordBlock block(full);
+        CArc arc = quarter_arc();
+        for (int i = 0; i < 15000; ++i) arc.WriteToFile(full);
+        EXPECT_EQ(block.Flush(), -1);
+    }
+    EXPECT_TRUE(std::ferror(full));
+    std::fclose(full);
+}

@@ -75,13 +75,14 @@ const char* const usage_text =
     "                            a preview picture, PIXELS on its longer side (default 512)\n"
     "  mesh PINION GEAR [--centre-distance D] [--steps K] [--json] [--pressure-angle A]\n"
     "       [--svg OUT] [--png OUT]\n"
-    "                            turns the pinion through one pitch against the gear and\n"
-    "                            reports backlash, transmission error, contact ratio,\n"
-    "                            clearances, the tip shortening that restores the standard\n"
-    "                            clearance (for gears cut by a rack of A degrees, default 20)\n"
-    "                            and interference; without D at the tight mesh, the distance\n"
-    "                            where the pair has no play; --svg and --png draw the pair at\n"
-    "                            its tightest step\n"
+    "                            turns the pinion through one pitch against the gear (a\n"
+    "                            rack or an internal gear too) and reports backlash,\n"
+    "                            transmission error, contact ratio, clearances, the tip\n"
+    "                            shortening that restores the standard clearance (for gears\n"
+    "                            cut by a rack of A degrees, default 20) and interference;\n"
+    "                            without D at the tight mesh, the distance where the pair has\n"
+    "                            no play (a rack or a ring at its standard distance); --svg\n"
+    "                            and --png draw the pair at its tightest step\n"
     "\n"
     "OUT defaults to FILE with the extension of the output; \"-o -\" writes an SVG or DXF to\n"
     "standard output. U is the unit of the drawing's lengths: in (the default, for a diametral\n"
@@ -225,6 +226,32 @@ void print_openings(const dsn::Outline& o) {
     }
 }
 
+// The number of teeth; for a rack or an internal gear, what makes it one.
+void print_teeth(const dsn::Survey& s) {
+    if (const std::optional<dsn::RackFacts>& r = s.part.rack) {
+        std::printf("teeth: %d\n", r->teeth);
+        std::printf(
+            "rack: pitch %s (diametral pitch %s), flank angle %s degrees, first tooth at "
+            "x = %s\n",
+            num(r->pitch).c_str(), num(pi / r->pitch).c_str(),
+            num(r->flank_angle * 180 / pi).c_str(), num(r->first_tooth).c_str());
+        std::printf(
+            "rack: pitch line y = %s (tooth and space equally wide), tips y = %s, roots "
+            "y = %s, tooth width on y = 0 %s\n",
+            num(r->pitch_line).c_str(), num(r->tip_line).c_str(), num(r->root_line).c_str(),
+            num(r->datum_thickness).c_str());
+        return;
+    }
+    if (const std::optional<dsn::RingFacts>& r = s.part.ring) {
+        std::printf("teeth: %d\n", r->teeth);
+        std::printf("internal gear: tip radius %s, root radius %s, rim radius %s\n",
+                    num(r->tip_radius).c_str(), num(r->root_radius).c_str(),
+                    num(r->rim_radius).c_str());
+        return;
+    }
+    std::printf("teeth: %d\n", s.outline.tooth_count);
+}
+
 // Whether the outline is tangent-continuous, and its corners. The corners where a generated
 // root's fillet cuts into the flank (an undercut) are made so on purpose and told apart.
 void print_corners(const dsn::Outline& o) {
@@ -298,7 +325,7 @@ int info(const std::string& path, dsn::Survey& s, dsn::RecordPasses& passes) {
                 num(o.largest_radius).c_str());
     std::printf("root radius %s (smallest distance from the centre)\n",
                 num(o.smallest_radius).c_str());
-    std::printf("teeth: %d\n", o.tooth_count);
+    print_teeth(s);
     std::size_t closed_chains = 0;
     for (const dsn::Chain& c : o.chains) closed_chains += c.closed;
     std::printf("chains: %zu (%zu closed)\n", o.chains.size(), closed_chains);
@@ -330,7 +357,12 @@ int info(const std::string& path, dsn::Survey& s, dsn::RecordPasses& passes) {
     o = dsn::Outline{};
     const std::optional<dsn::SelfContact> contact =
         dsn::find_self_contact(passes, std::move(joins));
-    print_simplicity(chains, closed, contact);
+    // An internal gear is two rings by design: its teeth inside its rim.
+    if (s.part.ring && closed && chains == 2 && !contact) {
+        std::printf("simple: yes, two rings: the internal gear's teeth inside its rim\n");
+    } else {
+        print_simplicity(chains, closed, contact);
+    }
     if (!finish_stdout()) return exit_bad_file;
     return closed && !contact ? exit_ok : exit_open_outline;
 }

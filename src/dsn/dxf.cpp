@@ -5,6 +5,7 @@
 // The sections before the entities need only the survey; the entities are written as the file
 // is read again.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -29,10 +30,14 @@ double degrees_of(double radians) {
 // Entities take handles above all the tables can use (256 layers and a few dozen more).
 constexpr unsigned first_entity_handle = 0x1000;
 
+// Upper-case hexadecimal digits, as "%X" prints them.
 std::string hex(unsigned v) {
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%X", v);
-    return buffer;
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, 16);
+    for (char* c = buffer; c != result.ptr; ++c) {
+        if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
+    }
+    return std::string(buffer, result.ptr);
 }
 
 class DxfText {

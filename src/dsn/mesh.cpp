@@ -123,8 +123,6 @@ Point Piece::derivative(double t) const {
     return {};
 }
 
-namespace {
-
 // How many chords a piece is flattened into, so that they stay within `tolerance` of the curve.
 int chord_count(const Piece& piece, double tolerance) {
     double n = 1;
@@ -191,9 +189,48 @@ double signed_area(const std::vector<Sample>& ring) {
     return area / 2;
 }
 
+namespace {
+
+// The angles each block of ring points spans, found by following the points round: a step
+// between neighbours of more than a quarter turn, or a block that spans more than a half
+// turn, leaves the block spanning every angle (looked into at every step), so that no point is
+// ever passed over.
+void index_angles(Shape& s) {
+    const std::size_t n = s.ring.size();
+    s.spans.clear();
+    s.spans.reserve((n + Shape::angle_block - 1) / Shape::angle_block);
+    for (std::size_t first = 0; first < n; first += Shape::angle_block) {
+        const std::size_t last = std::min(n, first + Shape::angle_block);
+        double u = 0, lo = 0, hi = 0;
+        bool bounded = true;
+        for (std::size_t i = first + 1; i < last && bounded; ++i) {
+            const double step = wrap_pi(s.angle[i] - s.angle[i - 1]);
+            bounded = std::fabs(step) <= 0.5 * pi;
+            u += step;
+            lo = std::min(lo, u);
+            hi = std::max(hi, u);
+        }
+        bounded = bounded && hi - lo <= pi;
+        // A billionth of a radian more than the angles' own rounding over a block could ever
+        // add up to.
+        s.spans.push_back(bounded
+                              ? AngleSpan{s.angle[first] + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
+                              : AngleSpan{0, pi});
+    }
+}
+
 }  // namespace
 
 Shape prepare_shape(const Drawing& d) {
+    // Racks and rings have shapes of their own (mesh_kinds.cpp).
+    switch (mate_kind(d)) {
+        case MateKind::rack:
+            return prepare_rack_shape(d);
+        case MateKind::internal:
+            return prepare_ring_shape(d);
+        case MateKind::external:
+            break;
+    }
     Outline o = analyse_outline(d);
     if (!o.closed()) throw MeshError("the outline is not closed: mesh needs a whole gear");
     std::optional<double> base = involute_base_radius(d);
@@ -295,6 +332,7 @@ Shape prepare_shape(const Drawing& d) {
         best_span = std::min(best_span, span);
     }
     s.tooth_centre = rise + 0.5 * best_span;
+    index_angles(s);
     return s;
 }
 
@@ -328,16 +366,21 @@ struct Candidate {
 
 }  // namespace
 
+// A rack moves along the mesh frame's y; a ring turns about the mesh frame's origin, with the
+// pinion's centre at (D, 0) and its teeth facing away from the ring's centre.
 Point Placement::mesh_point(const Piece& piece, double t) const {
     Point p = piece.at(t);
+    if (is_gear && kind == MateKind::rack) return {p.x, p.y + turn, 0};
     if (is_gear) return rotate(p, turn);
     Point w = rotate(p, turn);
+    if (kind == MateKind::internal) return {centre_distance + w.x, w.y, 0};
     return {centre_distance - w.x, -w.y, 0};
 }
 
 Point Placement::mesh_derivative(const Piece& piece, double t) const {
+    if (is_gear && kind == MateKind::rack) return piece.derivative(t);
     Point d = rotate(piece.derivative(t), turn);
-    if (is_gear) return d;
+    if (is_gear || kind == MateKind::internal) return d;
     return {-d.x, -d.y, 0};
 }
 
@@ -369,10 +412,7 @@ std::optional<std::pair<double, Point>> exact_angle(const Run& run, double rho) 
     const Placement& pl = *run.placement;
     const Piece& piece = pl.shape->pieces[v[lo].piece];
     double ta = v[lo].t, tb = v[lo + 1].t;
-    auto h = [&](double t) {
-        Point p = pl.mesh_point(piece, t);
-        return std::sqrt(p.x * p.x + p.y * p.y) - rho;
-    };
+    auto h = [&](double t) { return pl.rho(pl.mesh_point(piece, t)) - rho; };
     double ha = h(ta), hb = h(tb);
     double t;
     if (ha == 0) {
@@ -388,7 +428,7 @@ std::optional<std::pair<double, Point>> exact_angle(const Run& run, double rho) 
             t = a + (b - a) * ha / (ha - hb);
             for (int i = 0; i < 60; ++i) {
                 Point p = pl.mesh_point(piece, t);
-                double r = std::sqrt(p.x * p.x + p.y * p.y);
+                double r = pl.rho(p);
                 double f = r - rho;
                 if (f == 0) break;
                 if ((f > 0) == (fa > 0)) {
@@ -398,7 +438,7 @@ std::optional<std::pair<double, Point>> exact_angle(const Run& run, double rho) 
                     b = t;
                 }
                 Point d = pl.mesh_derivative(piece, t);
-                double slope = (p.x * d.x + p.y * d.y) / r;
+                double slope = pl.linear() ? d.x : (p.x * d.x + p.y * d.y) / r;
                 double next = slope != 0 ? t - f / slope : 0.5 * (a + b);
                 double low = std::min(a, b), high = std::max(a, b);
                 if (!(next > low && next < high)) next = 0.5 * (a + b);
@@ -411,7 +451,7 @@ std::optional<std::pair<double, Point>> exact_angle(const Run& run, double rho) 
         }
     }
     Point p = pl.mesh_point(piece, t);
-    return std::make_pair(std::atan2(p.y, p.x), p);
+    return std::make_pair(pl.phi(p), p);
 }
 
 // The polar angle of a run at rho on its polyline.
@@ -483,6 +523,69 @@ void make_runs(const Placement& pl, const std::vector<bool>& near, const std::ve
     finish();
 }
 
+// The points of an outline turned by `turn` that make_runs walks, in the order it walks them
+// round the whole ring: from the first point that is not near the mesh, on round to it. Only the
+// blocks of points that reach into the window (polar angles within `window` of the mesh line)
+// are looked at; `place(i, phi, vertex)` places point i, whose turned angle phi lies within the
+// window, and tells whether it is near. Each stretch of points that are not near, a block left
+// unlooked at among them, is one point that is not near: make_runs ends a run there, once or
+// many times alike.
+template <class Place>
+void near_points(const Shape& shape, double turn, double window, std::vector<Vertex>& all,
+                 std::vector<bool>& near, Place place) {
+    constexpr std::uint32_t unlooked = 0xFFFFFFFFu;
+    const std::size_t n = shape.ring.size(), block = Shape::angle_block;
+    const std::size_t blocks = (n + block - 1) / block;
+    // A shape whose angles were not indexed has every block looked into.
+    const bool indexed = shape.spans.size() == blocks;
+    // The blocks looked into, each its slot in `vertex` and `is_near`.
+    std::vector<std::uint32_t> slot(blocks, unlooked);
+    std::vector<Vertex> vertex;
+    std::vector<bool> is_near;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const AngleSpan span = indexed ? shape.spans[b] : AngleSpan{0, pi};
+        if (span.half < pi && std::fabs(wrap_pi(span.centre + turn)) > window + span.half) {
+            continue;
+        }
+        slot[b] = static_cast<std::uint32_t>(vertex.size() / block);
+        vertex.resize(vertex.size() + block);
+        is_near.resize(is_near.size() + block, false);
+        for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+            const double phi = wrap_pi(shape.angle[i] + turn);
+            if (std::fabs(phi) > window) continue;
+            const std::size_t at = slot[b] * block + i % block;
+            is_near[at] = place(i, phi, vertex[at]);
+        }
+    }
+    auto at = [&](std::size_t i) { return slot[i / block] * block + i % block; };
+    // Where the walk starts: the first point that is not near, else the first point. The first
+    // point of a block not looked into is not near.
+    std::size_t start = 0;
+    while (start < n && slot[start / block] != unlooked && is_near[at(start)]) ++start;
+    if (start == n) start = 0;
+    all.clear();
+    near.clear();
+    for (std::size_t k = 0; k < n;) {
+        const std::size_t i = (start + k) % n;
+        if (slot[i / block] == unlooked) {
+            if (near.empty() || near.back()) {
+                all.push_back(Vertex{});
+                near.push_back(false);
+            }
+            // On to the next block: a walk that starts in a block not looked into starts at
+            // its first point, so it never has to stop within one.
+            k += std::min((i / block + 1) * block, n) - i;
+            continue;
+        }
+        const bool here = is_near[at(i)];
+        if (here || near.empty() || near.back()) {
+            all.push_back(vertex[at(i)]);
+            near.push_back(here);
+        }
+        ++k;
+    }
+}
+
 // Golden-section search for the least gap between two runs, in [lo, hi].
 struct Refined {
     double gap = 0, rho = 0;
@@ -495,7 +598,8 @@ std::optional<Refined> refine(const Candidate& c, double lo, double hi) {
         auto b = exact_angle(*c.to, rho);
         if (!a || !b) return std::nullopt;
         if (where) *where = c.from->placement->is_gear ? b->second : a->second;
-        return wrap_pi(b->first - a->first);
+        const double difference = b->first - a->first;
+        return c.from->placement->linear() ? difference : wrap_pi(difference);
     };
     const double g = 0.5 * (std::sqrt(5.0) - 1);
     double a = lo, b = hi;
@@ -627,12 +731,23 @@ Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing, double ce
 }
 
 Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing)
-    : pinion(prepare_shape(pinion_drawing)), gear(prepare_shape(gear_drawing)) {}
+    : pinion(prepare_shape(pinion_drawing)), gear(prepare_shape(gear_drawing)) {
+    if (pinion.kind != MateKind::external) {
+        throw MeshError(
+            "the pinion must be an external gear: a rack or an internal gear goes second");
+    }
+    kind = gear.kind;
+}
 
 void Pair::place_at(double centre_distance) {
     distance = centre_distance;
+    if (kind != MateKind::external) {
+        set_up_mate();
+        return;
+    }
     const MeshGear& p = pinion.info;
     const MeshGear& g = gear.info;
+    gear_pitch = 2 * pi / g.tooth_count;
     if (!(distance > p.base_radius + g.base_radius)) {
         throw MeshError("the centre distance must exceed the sum of the base radii, " +
                             exact(p.base_radius + g.base_radius),
@@ -666,40 +781,77 @@ void Pair::place_at(double centre_distance) {
 double Pair::pinion_turn(double pinion_angle) const { return pinion_start + pinion_angle; }
 
 double Pair::gear_turn(double pinion_angle) const {
-    return gear_start - pinion_angle * pinion.info.tooth_count / gear.info.tooth_count;
+    // A rack moves along its pitch line; a ring turns the same way as its pinion.
+    if (kind == MateKind::rack) return gear_start - pinion_angle * rack_travel;
+    const double turned = pinion_angle * pinion.info.tooth_count / gear.info.tooth_count;
+    return kind == MateKind::internal ? gear_start + turned : gear_start - turned;
+}
+
+Point Pair::to_world(const Point& m) const {
+    if (kind == MateKind::internal) return {m.x - distance, m.y, 0};
+    return {distance - m.x, -m.y, 0};
 }
 
 StepResult Pair::step(double pinion_angle) const {
-    Placement pp{&pinion, false, pinion_turn(pinion_angle), distance};
-    // The mesh frame is the gear's own frame turned by the gear's angle plus a half turn.
-    Placement gp{&gear, true, gear_turn(pinion_angle) + pi, distance};
+    Placement pp{&pinion, false, pinion_turn(pinion_angle), distance, kind};
+    // The mesh frame is the gear's own frame turned by the gear's angle plus a half turn (a
+    // ring's and a rack's without the half turn: the pinion lies on their side of the mesh).
+    const double half_turn = kind == MateKind::external ? pi : 0;
+    Placement gp{&gear, true, gear_turn(pinion_angle) + half_turn, distance, kind};
+    const bool linear = kind == MateKind::rack;
     const double ra1 = pinion.info.outside_radius, ra2 = gear.info.outside_radius;
-    // Half a circular pitch beyond the other gear's outside circle: room for the gear to turn
-    // through its play without a boundary that it meets being left out.
-    const double margin = pi * ra2 / gear.info.tooth_count;
+    // Half a circular pitch beyond the other gear's outside circle (inside a ring's tips):
+    // room for the gear to turn through its play without a boundary that it meets being left
+    // out.
+    const double margin = linear ? 0.5 * gear_pitch : pi * ra2 / gear.info.tooth_count;
 
-    std::vector<Vertex> pv(pinion.ring.size()), gv(gear.ring.size());
-    std::vector<bool> pn(pinion.ring.size()), gn(gear.ring.size());
+    std::vector<Vertex> pv, gv;
+    std::vector<bool> pn, gn;
     const Point pinion_centre{distance, 0, 0};
     // Only points that can meet the other gear are placed: a cheap test on their own polar
     // angle first, against the angle about their centre that the other gear's reach subtends.
-    for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
-        if (std::fabs(wrap_pi(pinion.angle[i] + pp.turn)) > pinion_window) continue;
-        const Sample& s = pinion.ring[i];
-        Point w = rotate(s.p, pp.turn);
-        Point m{distance - w.x, -w.y, 0};
-        double rho = std::sqrt(m.x * m.x + m.y * m.y);
-        pv[i] = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
-        pn[i] = rho <= ra2 + margin;
-    }
-    for (std::size_t i = 0; i < gear.ring.size(); ++i) {
-        double phi = wrap_pi(gear.angle[i] + gp.turn);
-        if (std::fabs(phi) > gear_window) continue;
-        const Sample& s = gear.ring[i];
-        double rho = gear.radius[i];
-        Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
-        gv[i] = Vertex{rho, phi, s.piece, s.t};
-        gn[i] = distance_to(m, pinion_centre) <= ra1 + margin;
+    if (kind == MateKind::external) {
+        near_points(pinion, pp.turn, pinion_window, pv, pn, [&](std::size_t i, double, Vertex& v) {
+            const Sample& s = pinion.ring[i];
+            Point w = rotate(s.p, pp.turn);
+            Point m{distance - w.x, -w.y, 0};
+            double rho = std::sqrt(m.x * m.x + m.y * m.y);
+            v = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
+            return rho <= ra2 + margin;
+        });
+        near_points(gear, gp.turn, gear_window, gv, gn, [&](std::size_t i, double phi, Vertex& v) {
+            const Sample& s = gear.ring[i];
+            double rho = gear.radius[i];
+            Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
+            v = Vertex{rho, phi, s.piece, s.t};
+            return distance_to(m, pinion_centre) <= ra1 + margin;
+        });
+    } else {
+        // A rack or a ring: every point is placed (their shapes carry no angle index).
+        pv.resize(pinion.ring.size());
+        pn.resize(pinion.ring.size());
+        gv.resize(gear.ring.size());
+        gn.resize(gear.ring.size());
+        for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
+            if (std::fabs(wrap_pi(pinion.angle[i] + pp.turn)) > pinion_window) continue;
+            const Sample& s = pinion.ring[i];
+            Point w = rotate(s.p, pp.turn);
+            Point m = kind == MateKind::internal ? Point{distance + w.x, w.y, 0}
+                                                 : Point{distance - w.x, -w.y, 0};
+            double rho = pp.rho(m);
+            pv[i] = Vertex{rho, pp.phi(m), s.piece, s.t};
+            pn[i] = kind == MateKind::internal ? rho >= ra2 - margin : rho <= ra2 + margin;
+        }
+        for (std::size_t i = 0; i < gear.ring.size(); ++i) {
+            double phi = linear ? gear.angle[i] + gp.turn : wrap_pi(gear.angle[i] + gp.turn);
+            if (std::fabs(phi) > gear_window) continue;
+            const Sample& s = gear.ring[i];
+            double rho = gear.radius[i];
+            Point m =
+                linear ? Point{rho, phi, 0} : Point{rho * std::cos(phi), rho * std::sin(phi), 0};
+            gv[i] = Vertex{rho, phi, s.piece, s.t};
+            gn[i] = distance_to(m, pinion_centre) <= ra1 + margin;
+        }
     }
     std::vector<Run> pruns, gruns;
     make_runs(pp, pn, pv, pruns);
@@ -707,12 +859,13 @@ StepResult Pair::step(double pinion_angle) const {
 
     // Facing boundaries are less than a quarter of the gear's angular pitch apart even when
     // they overlap; anything further round belongs to another tooth.
-    const double window = 0.5 * pi / gear.info.tooth_count;
+    const double window = linear ? 0.25 * gear_pitch : 0.5 * pi / gear.info.tooth_count;
     // The flattening moves a boundary by at most its chord error, which along a circle of the
     // gear is an angle of a few times that error over the radius: candidates within fifty times
     // of the best are refined on the exact curves.
     const double slack =
-        50 * std::max(pinion.tolerance, gear.tolerance) / gear.info.root_radius + 1e-12;
+        50 * std::max(pinion.tolerance, gear.tolerance) / (linear ? 1.0 : gear.info.root_radius) +
+        1e-12;
     StepResult r;
     std::optional<SideResult> forward = least_gap(gruns, pruns, window, slack);
     std::optional<SideResult> reverse = least_gap(pruns, gruns, window, slack);
@@ -722,8 +875,8 @@ StepResult Pair::step(double pinion_angle) const {
     r.reverse = reverse->gap;
     // The contact points in the world frame: the mesh frame is the world frame moved to the
     // gear's centre and turned by a half turn.
-    r.forward_contact = {distance - forward->point.x, -forward->point.y, 0};
-    r.reverse_contact = {distance - reverse->point.x, -reverse->point.y, 0};
+    r.forward_contact = to_world(forward->point);
+    r.reverse_contact = to_world(reverse->point);
     return r;
 }
 
@@ -734,8 +887,11 @@ double distance_to(const Point& a, const Point& b) {
 Ring Pair::world_ring(bool of_gear, double pinion_angle, double extra, const Box* fine) const {
     const Shape& shape = of_gear ? gear : pinion;
     const double turn = of_gear ? gear_turn(pinion_angle) + extra : pinion_turn(pinion_angle);
-    const Point shift = of_gear ? Point{distance, 0, 0} : Point{};
+    const Point shift = !of_gear                     ? Point{}
+                        : kind == MateKind::internal ? Point{-distance, 0, 0}
+                                                     : Point{distance, 0, 0};
     auto place = [&](const Point& p) {
+        if (of_gear && kind == MateKind::rack) return Point{distance - p.x, -p.y - turn, 0};
         Point w = rotate(p, turn);
         return Point{w.x + shift.x, w.y + shift.y, 0};
     };

@@ -29,7 +29,14 @@ class MeshError : public std::runtime_error {
     bool about_distance_;
 };
 
-// What the geometry of one gear gives.
+// What the gear of a pair is: an external gear, an internal (ring) gear with the pinion inside
+// it, or a rack.
+enum class MateKind { external, internal, rack };
+
+// What the geometry of one gear gives. For a ring, outside_radius is that of its tips (the
+// smallest distance of its teeth from the centre) and root_radius that of its roots; for a rack
+// both are heights above its pitch line y = 0 (its tips' and its roots'), and its pitch radius
+// is 0.
 struct MeshGear {
     int tooth_count = 0;
     double base_radius = 0;          // found from the involute flanks
@@ -57,6 +64,7 @@ struct Interference {
     double pinion_from = 0, pinion_to = 0;  // radii on the pinion of the overlapping region
     double gear_from = 0, gear_to = 0;      // radii on the gear
     double area = 0;                        // of the overlapping regions
+    std::string kind;  // for an internal pair: which kind of interference a ring has it is
 };
 
 struct MeshOptions {
@@ -69,9 +77,21 @@ struct MeshOptions {
 // A closed polygon in the world frame (pinion centre at the origin, gear centre at (D, 0)).
 using Ring = std::vector<Point>;
 
+// How the ring of an internal pair is put in place: whether the pinion, entered concentric and
+// moved out to its centre distance, strikes the ring's tips on the way.
+struct RadialAssembly {
+    bool checked = false;
+    bool fits_concentric = false;  // the pinion's outside circle clears the ring's tips
+    bool clear = false;            // nothing overlaps on the way: it can be assembled radially
+    double strike_offset = 0;      // how far out the pinion was when it first struck
+};
+
 struct MeshReport {
     std::string pinion_name, gear_name;  // as the user named the files, for the figures
+    MateKind kind = MateKind::external;
     MeshGear pinion, gear;
+    double rack_pitch = 0;  // a rack's, from one tooth to the next
+    RadialAssembly assembly;
     double centre_distance = 0;
     double ratio = 0;                     // gear teeth over pinion teeth
     double operating_pressure_angle = 0;  // acos((rb1 + rb2) / D)
@@ -108,6 +128,14 @@ struct MeshReport {
 // or a stream that never ends, is refused rather than allowed to take all memory.
 inline constexpr std::size_t max_mesh_file_bytes = std::size_t{128} << 20;
 inline constexpr std::size_t max_mesh_points = std::size_t{8} << 20;
+
+// The kind of the gear of a pair, from its drawing.
+MateKind mate_kind(const Drawing& gear);
+
+// The centre distance of a pair when none is given: for a rack the pinion's pitch radius (its
+// centre's height above the rack's pitch line), for a ring (N2 - N1) / (2 DP); empty for an
+// external pair, whose distance must be given.
+std::optional<double> default_centre_distance(const Drawing& pinion, const Drawing& gear);
 
 // Reads the design file of a gear for the mesh, whole. Throws MeshError for a file larger than
 // max_mesh_file_bytes (a plain file before anything is read, any other input once that much has

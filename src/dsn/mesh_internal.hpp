@@ -3,6 +3,7 @@
 // Sources: mesh.cpp (curves, placement, play), mesh_overlap.cpp (overlap and clipping).
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -29,16 +30,42 @@ struct Sample {
     double t = 0;
 };
 
+// The polar angles that a block of consecutive ring points spans: within `half` of `centre`
+// (radians), or anywhere when `half` is pi.
+struct AngleSpan {
+    double centre = 0, half = 0;
+};
+
+// A ring's shape is its teeth, run with the material on the left (clockwise about its centre);
+// a rack's is held turned a quarter turn clockwise, its pitch line on x = 0 and its teeth
+// towards +x, so that its height is the mesh frame's x and its travel the mesh frame's y.
 struct Shape {
+    MateKind kind = MateKind::external;
+    double pitch = 0;        // a rack's, from one tooth to the next
+    double flank_angle = 0;  // a rack's, from its teeth's centre lines, radians
     MeshGear info;
     std::vector<Piece> pieces;
     std::vector<Sample> ring;           // counter-clockwise, material on the left
     std::vector<double> angle, radius;  // each ring point's polar angle and radius
-    double tooth_centre = 0;            // polar angle of one tooth's centre line
-    double tolerance = 0;               // chord error of the flattening
+    // Polar angle of one tooth's centre line; of a tooth space's for a ring; for a rack the
+    // y of the space in the middle.
+    double tooth_centre = 0;
+    double tolerance = 0;  // chord error of the flattening
+    // Ring points angle_block at a time, the angles each block spans: a step looks only into
+    // the blocks that reach into its window, the teeth that can meet there. Empty for a shape
+    // without the angle index (a rack), which a step looks at whole.
+    static constexpr std::size_t angle_block = 64;
+    std::vector<AngleSpan> spans;
 };
 
 Shape prepare_shape(const Drawing& d);
+
+// The pieces of the flattening: how many chords keep a piece within `tolerance`, its points,
+// the exact pieces of a curve record in its own direction, and the signed area of a ring.
+int chord_count(const Piece& piece, double tolerance);
+void flatten(const Piece& piece, int index, double tolerance, std::vector<Sample>& out);
+void record_pieces(const Record& r, std::vector<Piece>& out);
+double signed_area(const std::vector<Sample>& ring);
 
 // A shape turned into the mesh frame: the gear turned by `turn` about its own centre (which is
 // the mesh frame's origin); the pinion turned by `turn` about its centre, which lies at
@@ -46,8 +73,14 @@ Shape prepare_shape(const Drawing& d);
 struct Placement {
     const Shape* shape = nullptr;
     bool is_gear = false;
-    double turn = 0;
+    double turn = 0;  // a rack's is the distance it has moved along the mesh frame's y
     double centre_distance = 0;
+    MateKind kind = MateKind::external;  // of the pair
+    // The boundary's coordinates as the play is measured: the distance from the gear's centre
+    // and the polar angle about it, or for a rack the height and the travel.
+    bool linear() const { return kind == MateKind::rack; }
+    double rho(const Point& m) const { return linear() ? m.x : std::sqrt(m.x * m.x + m.y * m.y); }
+    double phi(const Point& m) const { return linear() ? m.y : std::atan2(m.y, m.x); }
     Point mesh_point(const Piece& piece, double t) const;
     Point mesh_derivative(const Piece& piece, double t) const;
 };
@@ -86,10 +119,27 @@ class Pair {
                     const Box* fine = nullptr) const;
 
     Shape pinion, gear;
+    MateKind kind = MateKind::external;
     double distance = 0;
+    double gear_pitch = 0;   // the gear's angular pitch, or a rack's pitch
+    double rack_travel = 0;  // how far a rack moves for a radian of the pinion's turn
+    // A point of the mesh frame in the world frame.
+    Point to_world(const Point& m) const;
     double pinion_start = 0, gear_start = 0;
     double pinion_window = 0, gear_window = 0;  // polar half-angles about each centre
+    // (a rack's is half the length of it that is looked at)
+
+  private:
+    // The checks, the start and the windows of a pair with a rack or a ring (mesh_kinds.cpp).
+    void set_up_mate();
 };
+
+// The shape of a rack or a ring (prepare_shape hands them on).
+Shape prepare_rack_shape(const Drawing& d);
+Shape prepare_ring_shape(const Drawing& d);
+
+// A ring's pitch radius: where its tooth spaces are as wide as its teeth.
+double ring_pitch_radius(const Shape& ring);
 
 // The overlapping regions of two polygons (world frame) with their area.
 struct OverlapRegion {
@@ -97,6 +147,8 @@ struct OverlapRegion {
     double area = 0;
 };
 std::vector<OverlapRegion> overlap_regions(const Ring& a, const Ring& b);
+// The part of a box outside a polygon: a ring's material about its teeth, near the mesh.
+std::vector<Ring> box_outside(const Ring& ring, double x0, double y0, double x1, double y1);
 // A polygon cut to a box.
 std::vector<Ring> clip_to_box(const Ring& ring, double x0, double y0, double x1, double y1);
 

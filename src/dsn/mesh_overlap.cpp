@@ -59,4 +59,14 @@ std::vector<Ring> clip_to_box(const Ring& ring, double x0, double y0, double x1,
     return rings;
 }
 
+std::vector<Ring> box_outside(const Ring& ring, double x0, double y0, double x1, double y1) {
+    BMulti outside;
+    BPolygon box;
+    bg::convert(BBox(BPoint(x0, y0), BPoint(x1, y1)), box);
+    bg::difference(box, to_polygon(ring), outside);
+    std::vector<Ring> rings;
+    for (const BPolygon& polygon : outside) rings.push_back(to_ring(polygon));
+    return rings;
+}
+
 }  // namespace dsn::mesh_detail

@@ -1,13 +1,17 @@
 // The figures of a mesh: the steps through one angular pitch of the pinion, backlash,
 // transmission error, contact ratio, clearances and interference, as text, JSON and an SVG
 // picture of the pair at one step. Frames and units as in mesh.cpp.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
 #include "dsn/mesh.hpp"
 #include "dsn/mesh_internal.hpp"
+#include "dsn/mesh_kinds.hpp"
 #include "dsn/text_out.hpp"
 
 namespace dsn {
@@ -55,6 +59,14 @@ struct Overlap {
     std::vector<OverlapRegion> regions;
 };
 
+// The gear's material within a box: a ring's outline bounds the hole it leaves, so its
+// material near the mesh is the box outside that outline.
+std::vector<Ring> gear_material(const Pair& pair, const Ring& gear, double x0, double y0, double x1,
+                                double y1) {
+    if (pair.kind == MateKind::internal) return box_outside(gear, x0, y0, x1, y1);
+    return clip_to_box(gear, x0, y0, x1, y1);
+}
+
 Overlap find_overlap(const Pair& pair, const MeshReport& r, int step, double x0, double y0,
                      double x1, double y1) {
     Overlap out;
@@ -64,7 +76,7 @@ Overlap find_overlap(const Pair& pair, const MeshReport& r, int step, double x0,
     Ring gear = pair.world_ring(true, angle, placement_turn(r), &box);
     const double thin = sliver_factor * 1e-2 * std::max(pair.pinion.tolerance, pair.gear.tolerance);
     for (const Ring& a : clip_to_box(pinion, x0, y0, x1, y1)) {
-        for (const Ring& b : clip_to_box(gear, x0, y0, x1, y1)) {
+        for (const Ring& b : gear_material(pair, gear, x0, y0, x1, y1)) {
             for (OverlapRegion& region : overlap_regions(a, b)) {
                 double p = perimeter(region.ring);
                 if (p > 0 && 2 * region.area / p > thin) out.regions.push_back(std::move(region));
@@ -78,6 +90,10 @@ Overlap find_overlap(const Pair& pair, const MeshReport& r, int step, double x0,
 // line of centres, and as wide as the smaller outside circle across it.
 void mesh_box(const MeshReport& r, double& x0, double& y0, double& x1, double& y1) {
     const double d = r.centre_distance;
+    if (r.kind != MateKind::external) {
+        mate_mesh_box(r, x0, y0, x1, y1);
+        return;
+    }
     x0 = std::max(-r.pinion.outside_radius, d - r.gear.outside_radius) - 1e-3 * d;
     x1 = std::min(r.pinion.outside_radius, d + r.gear.outside_radius) + 1e-3 * d;
     double h = std::min(r.pinion.outside_radius, r.gear.outside_radius);
@@ -117,6 +133,10 @@ namespace {
 // The operating pitch circles and pressure angle at the centre distance, and the tolerance
 // below which an overlap is a touch.
 void set_operating_geometry(MeshReport& r, double d) {
+    if (r.kind != MateKind::external) {
+        set_mate_operating_geometry(r, d);
+        return;
+    }
     const double z1 = r.pinion.tooth_count, z2 = r.gear.tooth_count;
     r.centre_distance = d;
     r.ratio = z2 / z1;
@@ -131,14 +151,48 @@ void set_operating_geometry(MeshReport& r, double d) {
 
 // The play at each step through one angular pitch of the pinion, and from it the backlash and
 // the transmission error both ways.
+// Tells on a terminal how far a long stepping has got: from a second after it began, twice a
+// second, on one line of standard error that is cleared when the stepping ends. Nothing is shown
+// when standard error goes to a file or a pipe, nor for a stepping of less than a second.
+class StepProgress {
+  public:
+    explicit StepProgress(int steps) : steps_(steps), shown_(::isatty(STDERR_FILENO) == 1) {}
+    ~StepProgress() {
+        if (written_) std::fprintf(stderr, "\r%*s\r", width_, "");
+    }
+    void at(int k) {
+        if (!shown_) return;
+        const auto now = Clock::now();
+        if (now < next_) return;
+        if (next_ == Clock::time_point{}) {
+            next_ = now + std::chrono::seconds(1);
+            return;
+        }
+        next_ = now + std::chrono::milliseconds(500);
+        width_ = std::max(width_, std::fprintf(stderr, "\rmesh: step %d of %d", k, steps_) - 1);
+        std::fflush(stderr);
+        written_ = true;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    int steps_;
+    bool shown_, written_ = false;
+    int width_ = 0;
+    Clock::time_point next_{};
+};
+
 void step_through_one_pitch(Pair& pair, int steps, MeshReport& r) {
-    const double r2 = r.gear.operating_pitch_radius;
+    StepProgress progress(steps);
+    // A rack's play is a length already.
+    const double r2 = r.kind == MateKind::rack ? 1.0 : r.gear.operating_pitch_radius;
     const double pitch = 2 * pi / r.pinion.tooth_count;
     double sum = 0;
     r.backlash_min = INFINITY;
     r.backlash_max = -INFINITY;
     double f_min = INFINITY, f_max = -INFINITY, v_min = INFINITY, v_max = -INFINITY;
     for (int k = 0; k < steps; ++k) {
+        progress.at(k);
         double angle = pitch * k / steps;
         StepResult s = pair.step(angle);
         MeshStep m;
@@ -170,6 +224,10 @@ void step_through_one_pitch(Pair& pair, int steps, MeshReport& r) {
 // most to where the line of action touches the other base circle. And the clearance at each
 // gear's tips.
 void set_contact_and_clearances(MeshReport& r) {
+    if (r.kind != MateKind::external) {
+        set_mate_contact_and_clearances(r);
+        return;
+    }
     const double d = r.centre_distance;
     const double line = d * std::sin(r.operating_pressure_angle);
     auto reach = [&](const MeshGear& g) {
@@ -187,6 +245,10 @@ void set_contact_and_clearances(MeshReport& r) {
 // Where the largest region of overlap lies, as radii from each gear's centre, and whose tip it
 // is: the region reaches nearer to that gear's outside circle, for the depth of its teeth.
 void locate_region(const MeshReport& r, const OverlapRegion& largest, Interference& run) {
+    if (r.kind != MateKind::external) {
+        locate_mate_region(r, largest, run);
+        return;
+    }
     run.pinion_from = run.gear_from = INFINITY;
     const Point gear_centre{r.centre_distance, 0, 0};
     for (const Point& p : largest.ring) {
@@ -253,7 +315,13 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
     if (options.steps < 1) throw MeshError("the number of steps must be at least 1");
     Pair pair(pinion, gear);
     MeshReport r;
+    r.kind = pair.kind;
+    r.rack_pitch = pair.gear.pitch;
+    r.operating_pressure_angle = pair.gear.flank_angle;
     double d = options.centre_distance;
+    // Without a distance a rack or a ring is placed at its standard one, an external pair at
+    // its tight mesh.
+    if (!(d > 0) && r.kind != MateKind::external) d = *default_centre_distance(pinion, gear);
     r.tight_mesh = !(d > 0);
     if (r.tight_mesh) {
         d = tight_centre_distance(pair, options.steps);
@@ -265,8 +333,9 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
     set_operating_geometry(r, d);
     step_through_one_pitch(pair, options.steps, r);
     set_contact_and_clearances(r);
-    set_tip_shortening(r, options.rack_pressure_angle);
+    if (r.kind == MateKind::external) set_tip_shortening(r, options.rack_pressure_angle);
     find_interference(pair, options.steps, r);
+    if (r.kind == MateKind::internal) check_radial_assembly(pair, r);
     return r;
 }
 
@@ -302,25 +371,33 @@ std::vector<std::string> mesh_text(const MeshReport& r) {
                         g9(g.operating_pitch_radius));
     };
     gear_line("pinion", r.pinion_name, r.pinion);
-    gear_line("gear", r.gear_name, r.gear);
-    if (r.tight_mesh) {
-        lines.push_back(
-            "no centre distance given: the tight mesh, with no play, is at centre "
-            "distance " +
-            g9(r.centre_distance));
+    if (r.kind == MateKind::external) {
+        gear_line("gear", r.gear_name, r.gear);
+        if (r.tight_mesh) {
+            lines.push_back(
+                "no centre distance given: the tight mesh, with no play, is at centre "
+                "distance " +
+                g9(r.centre_distance));
+        }
+        lines.push_back("centre distance " + g9(r.centre_distance) + ", ratio " + g9(r.ratio) +
+                        ", operating pressure angle " + g9(r.operating_pressure_angle * 180 / pi) +
+                        " degrees");
+    } else {
+        mate_text_lines(r, lines);
     }
-    lines.push_back("centre distance " + g9(r.centre_distance) + ", ratio " + g9(r.ratio) +
-                    ", operating pressure angle " + g9(r.operating_pressure_angle * 180 / pi) +
-                    " degrees");
     lines.push_back("backlash on the pitch circle: min " + g9(r.backlash_min) + ", mean " +
                     g9(r.backlash_mean) + ", max " + g9(r.backlash_max) + " over " +
                     std::to_string(r.steps.size()) + " steps");
     lines.push_back("transmission error, peak to peak on the pitch circle: forward flanks " +
                     g9(r.error_forward) + ", reverse flanks " + g9(r.error_reverse));
     lines.push_back("contact ratio " + g6(r.contact_ratio));
-    lines.push_back("tip-to-root clearance: pinion tip to gear root " + g9(r.pinion_tip_clearance) +
-                    ", gear tip to pinion root " + g9(r.gear_tip_clearance));
-    lines.push_back(tip_shortening_line(r));
+    const char* mate = r.kind == MateKind::rack       ? "rack"
+                       : r.kind == MateKind::internal ? "ring"
+                                                      : "gear";
+    lines.push_back(std::string("tip-to-root clearance: pinion tip to ") + mate + " root " +
+                    g9(r.pinion_tip_clearance) + ", " + mate + " tip to pinion root " +
+                    g9(r.gear_tip_clearance));
+    if (r.kind == MateKind::external) lines.push_back(tip_shortening_line(r));
     for (const Interference& i : r.interference) {
         std::string steps = i.first_step == i.last_step ? "step " + std::to_string(i.first_step)
                                                         : "steps " + std::to_string(i.first_step) +
@@ -334,16 +411,20 @@ std::vector<std::string> mesh_text(const MeshReport& r) {
         const MeshGear& cut = gear_cuts ? r.pinion : r.gear;
         double from = gear_cuts ? i.pinion_from : i.gear_from;
         double to = gear_cuts ? i.pinion_to : i.gear_to;
-        what += gear_cuts ? "the gear's tip cuts " : "the pinion's tip cuts ";
-        what += g4(i.overlap) + (gear_cuts ? " into the pinion" : " into the gear");
-        if (i.area > 0) {
+        what += gear_cuts ? std::string("the ") + mate + "'s tip cuts " : "the pinion's tip cuts ";
+        what += g4(i.overlap) + (gear_cuts ? " into the pinion" : std::string(" into the ") + mate);
+        if (i.area > 0 && !(r.kind == MateKind::rack && !gear_cuts)) {
             what += " between radius " + g4(from) + " and " + g4(to);
             what +=
                 from < cut.base_radius ? ", below its base circle " : ", above its base circle ";
             what += g4(cut.base_radius);
+        } else if (i.area > 0) {
+            what += " between heights " + g4(from) + " and " + g4(to) + " above its pitch line";
         }
+        if (!i.kind.empty()) what += " (" + i.kind + ")";
         lines.push_back(what);
     }
+    if (r.assembly.checked) lines.push_back(assembly_text(r.assembly));
     if (r.meshes()) {
         lines.push_back("the pair meshes");
     } else {
@@ -361,6 +442,9 @@ std::vector<std::string> mesh_text(const MeshReport& r) {
 std::string mesh_json(const MeshReport& r) {
     std::string out = "{\"pinion\": " + json_gear(r.pinion, r.pinion_name) +
                       ", \"gear\": " + json_gear(r.gear, r.gear_name);
+    // Only a pair with a rack or a ring says what its gear is, so an external pair's figures
+    // stay as they were.
+    if (r.kind != MateKind::external) out += mate_json(r);
     out += ", \"centre_distance\": " + exact(r.centre_distance) + ", \"ratio\": " + exact(r.ratio);
     out += ", \"operating_pressure_angle\": " + exact(r.operating_pressure_angle * 180 / pi);
     out += ", \"steps\": " + std::to_string(r.steps.size());
@@ -391,7 +475,8 @@ std::string mesh_json(const MeshReport& r) {
                ", \"overlap\": " + exact(i.overlap) + ", \"cutting\": \"" +
                (i.gear_cuts ? "gear" : "pinion") + "\", \"area\": " + exact(i.area) +
                ", \"pinion_radii\": [" + exact(i.pinion_from) + ", " + exact(i.pinion_to) +
-               "], \"gear_radii\": [" + exact(i.gear_from) + ", " + exact(i.gear_to) + "]}";
+               "], \"gear_radii\": [" + exact(i.gear_from) + ", " + exact(i.gear_to) + "]" +
+               (i.kind.empty() ? "" : ", \"kind\": " + json_text(i.kind)) + "}";
     }
     return out + "]}\n";
 }
@@ -418,8 +503,9 @@ MeshScene mesh_scene(const Drawing& pinion, const Drawing& gear, const MeshRepor
                                         scene.view_y0, scene.view_x1, scene.view_y1)) {
         scene.pinion.push_back(ring);
     }
-    for (const Ring& ring : clip_to_box(pair.world_ring(true, s.pinion_angle, turn), scene.view_x0,
-                                        scene.view_y0, scene.view_x1, scene.view_y1)) {
+    for (const Ring& ring :
+         gear_material(pair, pair.world_ring(true, s.pinion_angle, turn), scene.view_x0,
+                       scene.view_y0, scene.view_x1, scene.view_y1)) {
         scene.gear.push_back(ring);
     }
     Overlap overlap =

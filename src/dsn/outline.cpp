@@ -38,6 +38,13 @@ Point end_point(const Outline& o, Index e) {
 
 EndRef end_ref(const Outline& o, Index e) { return EndRef{o.curves[e / 2].record, e % 2 == 1}; }
 
+// How far ahead the walks through the curves in an order other than the file's ask for the curve
+// they will need: the curves of a large gear lie far beyond the caches, and each read in such
+// an order would otherwise wait for memory in turn.
+constexpr std::size_t look_ahead = 16;
+
+void prefetch_curve(const Outline& o, Index e) { __builtin_prefetch(&o.curves[e / 2]); }
+
 // The direction in which a curve leaves a junction through the given end.
 Point leaving_direction(const CurveInfo& c, bool at_end) {
     return at_end ? -1.0 * c.end_direction.point() : c.start_direction.point();
@@ -142,9 +149,18 @@ std::vector<bool> leave_out_points(Outline& o) {
     return in_chains;
 }
 
+// Below this many keys a comparison sort is quicker: each pass of the radix sort clears and
+// sums its 65 536 counters whatever the number of keys, some 0.3 ms for the four passes, which
+// a comparison sort of 32 768 keys takes about as long to do its whole work.
+constexpr std::size_t radix_sort_least = 32768;
+
 // Sorts 64-bit keys by their value, 16 bits at a time from the lowest: four passes over the
-// keys, each skipped where all keys have the same digit.
+// keys, each skipped where all keys have the same digit. Few keys are sorted by comparison.
 void radix_sort(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < radix_sort_least) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
     std::vector<std::uint64_t> other(keys.size());
     std::vector<std::size_t> count(65536);
     for (int shift = 0; shift < 64; shift += 16) {
@@ -216,10 +232,14 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
     };
     constexpr std::uint64_t row = 1, column = std::uint64_t(1) << row_bits;
     std::size_t behind[4] = {0, 0, 0, 0};  // cursors for the four cells before each cell
+    std::size_t asked = 0;                 // the ends whose curves have been asked for
     for (std::size_t i = 0; i < keyed.size();) {
         const std::uint64_t here = cell_of(i);
         std::size_t j = i + 1;
         while (j < keyed.size() && cell_of(j) == here) ++j;
+        for (; asked < std::min(keyed.size(), j + look_ahead); ++asked) {
+            prefetch_curve(o, end_of(asked));
+        }
         if (j - i == 2) {
             // The common case, the two ends of a junction.
             if (before(keyed[i + 1], keyed[i])) std::swap(keyed[i], keyed[i + 1]);
@@ -298,6 +318,13 @@ std::vector<Index> classify_junctions(Outline& o) {
     for (Index j = 0; j < o.junction_count(); ++j) {
         const Index first = o.junction_start[j];
         const std::size_t n = o.junction_start[j + 1] - first;
+        if (j + look_ahead < o.junction_count()) {
+            const Index ahead = o.junction_start[j + look_ahead];
+            for (Index k = ahead;
+                 k < std::min<Index>(ahead + 2, o.junction_start[j + look_ahead + 1]); ++k) {
+                prefetch_curve(o, o.junction_list[k]);
+            }
+        }
         if (n == 1) loose.push_back(j);
         if (n > 2) o.branches.push_back(j);
         if (n == 2) {
@@ -439,6 +466,9 @@ int count_teeth(const Outline& o, const std::vector<Index>& pieces,
         for (const Chain& chain : *chains) {
             auto radii = [&](auto&& f) {
                 for (std::size_t k = chain.first; k < chain.first + chain.count; ++k) {
+                    if (k + look_ahead < chain.first + chain.count) {
+                        prefetch_curve(o, (*chain_pieces)[k + look_ahead]);
+                    }
                     const Index e = (*chain_pieces)[k];
                     const Index c = e / 2;
                     const bool reversed = e % 2 == 1;

@@ -70,16 +70,21 @@ struct CurveInfo {
     bool turns = false;  // whether the curve turns between moving outwards and inwards
 };
 
-// An array that grows in blocks of fixed size: appending never copies what is there, and the
-// memory it takes grows with its length, not in doublings.
+// An array that grows in blocks of fixed size: appending never copies what is there beyond
+// the first block, and the memory it takes grows with its length, not in doublings. The first
+// block starts small and doubles up to the full size, so that a small drawing takes little.
 template <class T>
 class BlockArray {
   public:
     static constexpr std::size_t block = 8192;
+    static constexpr std::size_t first_block = 256;
+    static_assert(block % first_block == 0 &&
+                      (block / first_block & (block / first_block - 1)) == 0,
+                  "the first block doubles exactly up to a whole block");
     void push_back(const T& v) {
         if (size_ % block == 0) {
             blocks_.emplace_back();
-            blocks_.back().reserve(block);
+            blocks_.back().reserve(size_ == 0 ? first_block : block);
         }
         blocks_.back().push_back(v);
         ++size_;

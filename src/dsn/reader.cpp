@@ -121,8 +121,8 @@ constexpr std::size_t spline_fixed_size = 20;
 constexpr std::size_t node_size = 56;
 constexpr std::size_t layer_name_size = 34;
 
-// How many bytes a read asks for at once once the header is read: large enough that a big
-// file takes few reads, small enough to be nothing beside the drawing.
+// How many bytes a read asks for at most once the header is read: large enough that a big file
+// takes few reads, small enough to be nothing beside the drawing.
 constexpr std::size_t read_chunk = 256 * 1024;
 
 std::string truncated(const char* kind, std::size_t size, std::size_t have) {
@@ -245,7 +245,10 @@ std::size_t RecordReader::fill(std::size_t n) {
         base_ += begin_;
         end_ -= begin_;
         begin_ = 0;
-        if (buffer_.size() < n) buffer_.resize(std::max(n, read_chunk));
+        // Doubled on each refill up to read_chunk: a small drawing (a fuzzer's, a test's) does
+        // not pay for clearing a buffer many times its size.
+        const std::size_t grown = std::min(read_chunk, 2 * buffer_.size());
+        if (buffer_.size() < std::max(n, grown)) buffer_.resize(std::max(n, grown));
     }
     // Before the header is whole, read only the bytes asked for: an input that is no design file
     // is refused after its first few bytes.

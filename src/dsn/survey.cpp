@@ -65,11 +65,13 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
     Survey s;
     OutlineBuilder builder(arc_end);
     CurveFacts facts;
+    PartSurvey part;
     s.header = passes.read([&](std::size_t index, const Record& r) {
         ++s.record_count;
         ++s.records_by_type[r.type];
         s.layers.add(r);
         if (!curve_facts(r, facts, &s.box)) return;
+        part.add(r, facts.radii);
         ++s.curves_by_color[r.color];
         ++s.curves_by_layer[r.layer];
         builder.add(index, r, facts);
@@ -80,6 +82,7 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
         }
     });
     s.outline = builder.finish();
+    s.part = part.finish();
     for (std::size_t c = 0; c < s.outline.curves.size(); ++c) {
         if (!s.outline.is_degenerate(c)) ++s.exported_by_layer[s.outline.curves[c].layer];
     }

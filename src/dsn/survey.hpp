@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dsn/outline.hpp"
+#include "dsn/part_kind.hpp"
 #include "dsn/passes.hpp"
 #include "dsn/reader.hpp"
 
@@ -52,6 +53,7 @@ struct Survey {
     bool derived_finite = true;         // every point a writer derives from the curves is finite
     std::optional<double> base_radius;  // see involute_base_radius
     Outline outline;
+    PartFacts part;  // a rack or an internal gear, when the drawing is one
     // Curves written into drawings: those that have an extent, layer by layer.
     std::size_t exported_count() const { return outline.curve_count - outline.degenerate.size(); }
     std::map<std::uint8_t, std::size_t> exported_by_layer;

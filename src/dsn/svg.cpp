@@ -2,6 +2,7 @@
 // piece exact: a spline segment as the cubic Bezier of its Hermite segment, an arc as an SVG arc,
 // a line as a line. The file is read once more for each layer, which is one group.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -53,11 +54,19 @@ std::string xml_escape(const std::string& s) {
     return out;
 }
 
-std::string hex_color(std::uint8_t index) {
-    Rgb c = color_rgb(index);
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
-    return buffer;
+// "#rrggbb" of a colour index, made once for each of the 256.
+const std::string& hex_color(std::uint8_t index) {
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> made;
+        for (int i = 0; i < 256; ++i) {
+            Rgb c = color_rgb(static_cast<std::uint8_t>(i));
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
+            made[static_cast<std::size_t>(i)] = buffer;
+        }
+        return made;
+    }();
+    return texts[index];
 }
 
 void xy(TextOut& out, const Point& p) { out << p.x << " " << p.y; }

@@ -20,7 +20,7 @@ class TextOut {
 
     TextOut& operator<<(std::string_view s) {
         buffer_ += s;
-        if (buffer_.size() >= 1 << 16) flush();
+        if (buffer_.size() >= block) flush();
         return *this;
     }
     // The shortest form that reads back as the same double.
@@ -31,6 +31,8 @@ class TextOut {
     bool flush();
 
   private:
+    // The text goes to the file in blocks of about a megabyte: few writes, little memory.
+    static constexpr std::size_t block = 1 << 20;
     std::FILE* file_ = nullptr;
     std::string* string_ = nullptr;
     std::string buffer_;

@@ -1,5 +1,5 @@
-// The non-inline members of CVector and CMatrix: normalising, the identity, transforming a point
-// or a direction under the row-vector convention, and writing a matrix out.
+// The non-inline members of CVector and CMatrix: normalising, the identity and writing a matrix
+// out.
 #include <cmath>
 
 #include "geometry/record_io.hpp"
@@ -22,21 +22,6 @@ CMatrix::CMatrix() : m{} {}
 void CMatrix::Identity() {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m[r][c] = r == c ? 1.0 : 0.0;
-}
-
-void CMatrix::TransformPoint(const db_point& p, db_point& q) const {
-    // Read the point first: q may be p itself.
-    const double x = p.x, y = p.y, z = p.z;
-    q.x = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
-    q.y = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
-    q.z = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
-}
-
-void CMatrix::TransformDirection(const db_point& v, db_point& out) const {
-    const double x = v.x, y = v.y, z = v.z;
-    out.x = x * m[0][0] + y * m[1][0] + z * m[2][0];
-    out.y = x * m[0][1] + y * m[1][1] + z * m[2][1];
-    out.z = x * m[0][2] + y * m[1][2] + z * m[2][2];
 }
 
 int CMatrix::WriteToFile(std::FILE* stream) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "geometry/vector.hpp"
 
@@ -75,8 +76,41 @@ class RecordEncoder {
     std::size_t used_ = 0;
 };
 
-// Writes `size` bytes in one fwrite; 0, or -1 when the stream took fewer.
+// Writes `size` bytes in one fwrite; 0, or -1 when the stream took fewer. While a RecordBlock
+// is open on the stream, the bytes are gathered in the block instead.
 int write_bytes(std::FILE* stream, const unsigned char* bytes, std::size_t size);
+
+// Gathers the records written to one stream while it is open into a block of up to a megabyte,
+// handed to the stream in one fwrite each time it fills and when the block is closed. A gear of
+// many teeth is some hundred thousand records of a few dozen bytes each; written one fwrite
+// each, the calls cost more than the bytes. The bytes and their order are those of the writes
+// one by one, and a write error shows as it would then: the fwrite of a block fails and sets
+// the stream's error indicator, which the caller checks before closing the stream. One block is
+// open at a time; a write to any other stream goes to that stream directly.
+class RecordBlock {
+  public:
+    static constexpr std::size_t capacity = 1024 * 1024;
+
+    explicit RecordBlock(std::FILE* stream);
+    ~RecordBlock();
+    RecordBlock(const RecordBlock&) = delete;
+    RecordBlock& operator=(const RecordBlock&) = delete;
+
+    // Hands what is gathered to the stream: 0, or -1 when the stream took fewer bytes.
+    int Flush();
+
+  private:
+    friend int write_bytes(std::FILE* stream, const unsigned char* bytes, std::size_t size);
+    int Append(const unsigned char* bytes, std::size_t size);
+    void Grow(std::size_t wanted);
+
+    std::FILE* stream_;
+    RecordBlock* outer_;
+    bool through_ = false;  // an inner block: writes go straight to the stream
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0, used_ = 0;
+    int result_ = 0;
+};
 
 // Writes the 8-byte entity header (type, flags, layer, colour, extra: not the order of the
 // arguments) in one write and returns extra.

@@ -78,10 +78,22 @@ class CMatrix {
 
     void Identity();
     // Replaces q by the image of p under the row-vector convention; p and q may be the same
-    // point, which is how every caller uses it.
-    void TransformPoint(const db_point& p, db_point& q) const;
+    // point, which is how every caller uses it. Defined here so that the turning of every copy
+    // of a gear's tooth is compiled in place.
+    void TransformPoint(const db_point& p, db_point& q) const {
+        // Read the point first: q may be p itself.
+        const double x = p.x, y = p.y, z = p.z;
+        q.x = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+        q.y = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+        q.z = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+    }
     // The image of a direction: the linear part alone, no translation.
-    void TransformDirection(const db_point& v, db_point& out) const;
+    void TransformDirection(const db_point& v, db_point& out) const {
+        const double x = v.x, y = v.y, z = v.z;
+        out.x = x * m[0][0] + y * m[1][0] + z * m[2][0];
+        out.y = x * m[0][1] + y * m[1][1] + z * m[2][1];
+        out.z = x * m[0][2] + y * m[1][2] + z * m[2][2];
+    }
 
     double* operator[](int row) { return m[row]; }
     const double* operator[](int row) const { return m[row]; }

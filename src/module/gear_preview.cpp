@@ -19,6 +19,9 @@
 #include "dsn/reader.hpp"
 #include "gear/abort.hpp"
 #include "gear/module_state.hpp"
+#include "gear/part_kind.hpp"
+#include "gear/tooth/rack.hpp"
+#include "gear/tooth/ring.hpp"
 #include "host/front_end.hpp"
 #include "module/run_sequence.hpp"
 
@@ -253,6 +256,51 @@ bool run_stages(const GearParameterRecord& values, const AddedInputRecord& added
     return true;
 }
 
+// A rack or a ring as the run writes it, with its figures: a rack seen whole along its pitch
+// line, a ring within its rim with its pitch, base and root circles.
+void draw_part_preview(const dsn::Drawing& drawing, PartKind kind, bool tooth_for_gear, int teeth,
+                       dialog::CPicture& picture) {
+    const ToothProportionRecord& tooth = ToothProportions;
+    if (kind == PartKind::rack) {
+        const RackShape r =
+            rack_shape(tooth, GearParameters.backlash, GearParameters.fillet_radius,
+                       GearParameters.base_fillet_radius, GearParameters.diametral_pitch);
+        DrawnOutline outline = draw_outline(drawing, r.pitch * std::max(1, teeth));
+        set_view(outline, 0.0, false, picture);
+        dialog::PicturePath line;
+        line.colour = pitch_colour;
+        line.points = {{outline.min_x, 0.0}, {outline.max_x, 0.0}};
+        picture.paths.push_back(std::move(line));
+        for (dialog::PicturePath& path : outline.paths) picture.paths.push_back(std::move(path));
+        picture.notes.push_back("Pitch " + base::significant(r.pitch) + "   Addendum " +
+                                base::significant(r.addendum) + "   Dedendum " +
+                                base::significant(r.dedendum) + "   Thickness on pitch line " +
+                                base::significant(2.0 * r.half_thickness));
+        picture.notes.push_back("Line: pitch (blue).");
+        return;
+    }
+    // A ring's proportions are those of its tooth spaces: their outside circle is the ring's
+    // root circle and their root circle the ring's tip circle.
+    const double rim = ring_rim_radius(tooth, GearParameters.diametral_pitch);
+    DrawnOutline outline =
+        draw_outline(drawing, GearParameters.whole_gear != 0 ? rim : tooth.outside_radius);
+    set_view(outline, rim, GearParameters.whole_gear != 0, picture);
+    for (const auto& [radius, colour] :
+         {std::pair{tooth.pitch_radius, pitch_colour}, std::pair{tooth.base_radius, base_colour},
+          std::pair{tooth.outside_radius, root_colour}}) {
+        picture.paths.push_back(circle(radius, colour, picture.view_min, picture.view_max));
+    }
+    for (dialog::PicturePath& path : outline.paths) picture.paths.push_back(std::move(path));
+    picture.notes.push_back("Tip dia. " + base::significant(2.0 * root_radius(tooth)) +
+                            "   Root dia. " + base::significant(2.0 * tooth.outside_radius) +
+                            "   Rim dia. " + base::significant(2.0 * rim));
+    picture.notes.push_back("Circles: pitch (blue), base (green), root (red).");
+    if (tooth_for_gear) {
+        picture.notes.push_back("One tooth space is shown: the " + std::to_string(teeth) +
+                                " teeth of the whole ring are too fine to draw here.");
+    }
+}
+
 }  // namespace
 
 void draw_gear_preview(const GearParameterRecord& values, const AddedInputRecord& added,
@@ -277,6 +325,12 @@ void draw_gear_preview(const GearParameterRecord& values, const AddedInputRecord
         drawing = dsn::parse(bytes);
     } catch (const std::exception& error) {
         picture.notes.push_back(std::string("The gear could not be read back: ") + error.what());
+        return;
+    }
+
+    if (added.part_kind != PartKind::external) {
+        draw_part_preview(drawing, added.part_kind, tooth_for_gear, values.num_teeth, picture);
+        for (const std::string& note : notes) picture.notes.push_back(note);
         return;
     }
 

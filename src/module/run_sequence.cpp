@@ -16,7 +16,7 @@
 #include "gear/parameter_checks.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/generated_root.hpp"
-#include "gear/tooth/radial_foot.hpp"
+#include "gear/tooth/ring.hpp"
 #include "gear/tooth/tooth_driver.hpp"
 #include "gear/tooth/tooth_validation.hpp"
 #include "host/front_end.hpp"
@@ -270,7 +270,8 @@ int run_pipeline(const RunPass& pass) {
     if (status == 0) status = check_values(pass);
     if (status == 0) status = read_configuration();
     if (status == 0) status = validate_tooth_geometry();
-    if (status == 0) warn_of_radial_foot_cut();
+    // The notes before a part is written: mates that cut into a radial foot, a ring's pinions.
+    if (status == 0) warn_of_part_limits();
     if (status == 0) status = write_gear(pass);
     status = finish_design(pass, status);
 

@@ -11,6 +11,7 @@
 #include "gear/config/config_lookup.hpp"
 #include "gear/config/config_values.hpp"
 #include "gear/module_state.hpp"
+#include "gear/part_kind.hpp"
 #include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "host/host.hpp"
@@ -57,7 +58,9 @@ CutterTipFit cutter_tip_fit = nullptr;
 void correct_base_fillet_radius(const ToothProportionRecord& tooth) {
     if (cutter_tip_fit != nullptr && cutter_tip_fit()) return;
     double& radius = GearParameters.base_fillet_radius;
-    const bool to_clearance = tooth.base_clearance >= 0.0 && radius > tooth.base_clearance;
+    // A rack has no base circle: only the tooth space limits its root fillets.
+    const bool to_clearance = part_kind_of_run() != PartKind::rack && tooth.base_clearance >= 0.0 &&
+                              radius > tooth.base_clearance;
     const double wanted = to_clearance ? tooth.base_clearance : radius;
     const double fitting = base_fillet_fit != nullptr ? base_fillet_fit(wanted) : wanted;
     if (fitting < wanted) {
@@ -146,17 +149,29 @@ void derive_proportions(const ConfigVariableTable& table) {
     tooth.outside_radius = P * 0.5 + A;
     tooth.base_clearance = C;
     tooth.base_radius = B * 0.5 + C;  // where the involute starts; the root circle is C below
-    // The profile shift is applied here and only here, for every later stage to read: it sets
-    // the outside radius (out by the shift less the tip shortening) and the clearance below the
-    // base circle (less the shift), so that root_radius() is the shifted root circle; the
-    // tooth's thicker pitch circle follows from the same shift in the tooth angles.
+    // A ring is drawn, checked and filleted as its tooth spaces, the teeth of the external gear
+    // turned inside out; its shift is that of the spaces taken as teeth (its profile moves out,
+    // away from its centre, and its spaces grow wider), and its tip shortening raises its tips.
     const ProfileShiftLengths shift = run_profile_shift();
-    apply_profile_shift(tooth, shift);
+    if (part_kind_of_run() == PartKind::internal) {
+        turn_proportions_inside_out(tooth);
+        apply_profile_shift(tooth, {shift.shift, 0.0});
+        tooth.base_clearance -= shift.tip_shortening;
+    } else {
+        // The profile shift is applied here and only here, for every later stage to read: it
+        // sets the outside radius (out by the shift less the tip shortening) and the clearance
+        // below the base circle (less the shift), so that root_radius() is the shifted root
+        // circle; the tooth's thicker pitch circle follows from the same shift in the tooth
+        // angles.
+        apply_profile_shift(tooth, shift);
+    }
 
     // The base fillet has to fit the tooth that the backlash check leaves, so that check's
     // outcome is applied first; its message still comes second.
+    // (A ring's shift widens its spaces: its teeth are thinner by as much.)
+    const double growth = pitch_thickness_growth(tooth, shift.shift);
     const double thickness = (math.pi / tooth.tooth_count) * tooth.pitch_radius +
-                             pitch_thickness_growth(tooth, shift.shift);
+                             (part_kind_of_run() == PartKind::internal ? -growth : growth);
     // Equal values pass, and a backlash of 0 has nothing to clear (a gear.cfg whose pitch
     // diameter comes out negative makes the thickness negative).
     const bool clear_backlash =

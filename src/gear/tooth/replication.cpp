@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gear/records.hpp"
+#include "geometry/record_io.hpp"
 
 namespace gear {
 
@@ -27,9 +28,11 @@ geometry::CMatrix& make_mirror_matrix(geometry::CMatrix& m) {
 
 namespace {
 // Record k of the loop is the entity after k successive turns: no matrix product is formed.
+// The copies are gathered in blocks of about a megabyte on their way to the stream.
 template <typename Entity>
 void write_turned_copies(Entity& entity, const geometry::CMatrix& rotation, int count) {
     std::FILE* stream = run_state.dsn_stream;
+    geometry::RecordBlock block(stream);
     entity.WriteToFile(stream);
     for (int k = 1; k < count; ++k) {
         entity.Transform(rotation);

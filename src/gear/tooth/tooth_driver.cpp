@@ -4,13 +4,16 @@
 
 #include <cstdio>
 
+#include "gear/part_kind.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/base_fillet.hpp"
 #include "gear/tooth/flank.hpp"
 #include "gear/tooth/generated_fillet.hpp"
 #include "gear/tooth/involute.hpp"
 #include "gear/tooth/layer_record.hpp"
+#include "gear/tooth/rack.hpp"
 #include "gear/tooth/replication.hpp"
+#include "gear/tooth/ring.hpp"
 #include "gear/tooth/root_arc.hpp"
 #include "gear/tooth/tip_fillet.hpp"
 #include "gear/tooth/tooth_angles.hpp"
@@ -19,7 +22,10 @@
 
 namespace gear {
 
-int generate_gear() {
+namespace {
+
+// The outline of an external gear's teeth, or of a ring's tooth spaces.
+int generate_teeth() {
     const auto color = static_cast<geometry::byte>(GearParameters.color & 0xFF);
     const auto layer = static_cast<geometry::byte>(GearParameters.layer & 0xFF);
     geometry::CSpline flank(color, layer);
@@ -68,6 +74,24 @@ int generate_gear() {
 
     // A failed write must not pass for a complete design file.
     return std::ferror(run_state.dsn_stream) ? -1 : 0;
+}
+
+}  // namespace
+
+int generate_gear() {
+    switch (part_kind_of_run()) {
+        case PartKind::rack:
+            return generate_rack();
+        case PartKind::internal: {
+            const int status = generate_teeth();
+            // A whole ring is closed on the outside by its rim.
+            if (GearParameters.whole_gear != 0) write_ring_rim();
+            return status == 0 && !std::ferror(run_state.dsn_stream) ? 0 : -1;
+        }
+        case PartKind::external:
+            break;
+    }
+    return generate_teeth();
 }
 
 }  // namespace gear

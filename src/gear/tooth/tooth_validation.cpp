@@ -18,13 +18,16 @@
 #include "base/c_locale.hpp"
 #include "gear/gear_inputs.hpp"
 #include "gear/module_state.hpp"
+#include "gear/part_kind.hpp"
 #include "gear/profile_shift.hpp"
 #include "gear/records.hpp"
 #include "gear/tooth/bracket_search.hpp"
 #include "gear/tooth/flank.hpp"
 #include "gear/tooth/generated_root.hpp"
 #include "gear/tooth/involute.hpp"
+#include "gear/tooth/rack.hpp"
 #include "gear/tooth/rack_cutter.hpp"
+#include "gear/tooth/ring.hpp"
 #include "gear/tooth/root_geometry.hpp"
 #include "gear/tooth/tip_fillet.hpp"
 #include "gear/tooth/tooth_angles.hpp"
@@ -433,13 +436,31 @@ std::string check_all_but_base_fillet(const ToothInputs& in, double& r_end) {
 
 }  // namespace
 
+namespace {
+
+RackShape run_rack() {
+    return rack_shape(ToothProportions, GearParameters.backlash, GearParameters.fillet_radius,
+                      GearParameters.base_fillet_radius, GearParameters.diametral_pitch);
+}
+
+}  // namespace
+
 int validate_tooth_geometry() {
     // The checks set the tooth angles and the involute's origin; the run's stages find them as
     // they were.
     const ModuleSnapshot keep;
     const ToothInputs in = run_inputs();
     double r_end = 0.0;
-    std::string refusal = check_all_but_base_fillet(in, r_end);
+    std::string refusal;
+    if (part_kind_of_run() == PartKind::rack) {
+        refusal = check_numbers(in);
+        if (refusal.empty()) refusal = rack_refusal(run_rack(), ToothProportions.tooth_count);
+        if (refusal.empty()) return 0;
+        host::show_error_box(refusal.c_str(), "Error");
+        return -1;
+    }
+    if (part_kind_of_run() == PartKind::internal) refusal = ring_refusal();
+    if (refusal.empty()) refusal = check_all_but_base_fillet(in, r_end);
     if (refusal.empty())
         refusal =
             generated_root_requested() ? check_cutter_fits(r_end) : check_base_fillet(in, r_end);
@@ -451,6 +472,13 @@ int validate_tooth_geometry() {
 
 double fitting_base_fillet_radius(double radius) {
     const ModuleSnapshot keep;
+    if (part_kind_of_run() == PartKind::rack) {
+        if (!(radius > 0.0)) return radius;
+        const double largest = largest_rack_root_fillet(run_rack(), radius);
+        if (largest >= radius) return radius;
+        const double scale = std::pow(10.0, 5.0 - std::floor(std::log10(largest)));
+        return largest > 0.0 ? std::floor(largest * scale) / scale : largest;
+    }
     ToothInputs in = run_inputs();
     in.bf = 0.0;  // the other checks, with a fillet that cannot be in their way
     double r_end = 0.0;
