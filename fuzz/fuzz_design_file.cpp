@@ -5,10 +5,16 @@
 #include <span>
 #include <string>
 
+#include "dsn/base_circle.hpp"
+#include "dsn/dxf.hpp"
+#include "dsn/json.hpp"
 #include "dsn/mesh.hpp"
 #include "dsn/outline.hpp"
+#include "dsn/passes.hpp"
 #include "dsn/reader.hpp"
-#include "dsn/writers.hpp"
+#include "dsn/survey.hpp"
+#include "dsn/svg.hpp"
+#include "dsn/text_out.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 
 namespace dsn_test {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 struct Xyz {
     double x = 0, y = 0, z = 0;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dsn/json.hpp"
 #include "dsn/reader.hpp"
-#include "dsn/writers.hpp"
 #include "dsn_builder.hpp"
 
 namespace {

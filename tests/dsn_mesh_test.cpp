@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Under the sanitizers a mesh of 200 steps costs some thirty times as much; the table of the
 // radial-foot rule then takes two of its rows, which run the same code.

@@ -7,8 +7,14 @@
 #include <set>
 #include <sstream>
 
+#include "dsn/base_circle.hpp"
+#include "dsn/dxf.hpp"
 #include "dsn/outline.hpp"
-#include "dsn/writers.hpp"
+#include "dsn/palette.hpp"
+#include "dsn/passes.hpp"
+#include "dsn/survey.hpp"
+#include "dsn/svg.hpp"
+#include "dsn/text_out.hpp"
 #include "dsn_builder.hpp"
 
 namespace {

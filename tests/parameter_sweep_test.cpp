@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <random>
 #include <span>
 #include <string>
@@ -153,7 +154,7 @@ TEST_F(ParameterSweep, EveryRunWritesAClosedFiniteGearOrSaysWhyNot) {
     std::vector<Gear> gears;
 
     // The corners: the largest and smallest tooth counts, fillets and backlash at their limits.
-    const double pi = 3.14159265358979323846;
+    using std::numbers::pi;
     for (int teeth : {1, 2, 3, 4, 65535}) {
         for (int whole : {0, 1}) {
             if (teeth == 65535 && whole == 1) continue;  // one such gear below is enough

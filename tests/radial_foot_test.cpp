@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "gear/records.hpp"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // The proportions of the shipped gear.cfg, coarse pitch, shaved: addendum 1 / DP, clearance
 // 0.35 / DP below the base circle at least, and the root no higher than the standard one.

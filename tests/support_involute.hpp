@@ -5,13 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <utility>
 
 #include "dsn/reader.hpp"
 
 namespace test_support {
 
-inline constexpr double involute_pi = 3.14159265358979323846;
+inline constexpr double involute_pi = std::numbers::pi;
 
 inline double involute_of(double rb, double r) {
     double a = std::acos(rb / r);

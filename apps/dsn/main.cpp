@@ -17,14 +17,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <numbers>
 
 #include "base/signal_cleanup.hpp"
+#include "dsn/base_circle.hpp"
 #include "dsn/curves.hpp"
+#include "dsn/dxf.hpp"
+#include "dsn/json.hpp"
 #include "dsn/outline.hpp"
+#include "dsn/palette.hpp"
+#include "dsn/passes.hpp"
 #include "dsn/reader.hpp"
 #include "dsn/simplicity.hpp"
+#include "dsn/survey.hpp"
+#include "dsn/svg.hpp"
+#include "dsn/text_out.hpp"
 #include "dsn/undercut_corner.hpp"
-#include "dsn/writers.hpp"
 #include "exit_status.hpp"
 #include "mesh_command.hpp"
 #include "output.hpp"
@@ -43,7 +51,7 @@ using dsn_tool::exit_usage;
 // info's second outcome.
 constexpr int exit_open_outline = 1;
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 const char* const usage_text =
     "Usage: dsn COMMAND FILE [OPTIONS]\n"
@@ -225,9 +233,8 @@ void print_teeth(const dsn::Survey& s) {
         std::printf(
             "rack: pitch %s (diametral pitch %s), flank angle %s degrees, first tooth at "
             "x = %s\n",
-            num(r->pitch).c_str(), num(3.14159265358979323846 / r->pitch).c_str(),
-            num(r->flank_angle * 180 / 3.14159265358979323846).c_str(),
-            num(r->first_tooth).c_str());
+            num(r->pitch).c_str(), num(pi / r->pitch).c_str(),
+            num(r->flank_angle * 180 / pi).c_str(), num(r->first_tooth).c_str());
         std::printf(
             "rack: pitch line y = %s (tooth and space equally wide), tips y = %s, roots "
             "y = %s, tooth width on y = 0 %s\n",

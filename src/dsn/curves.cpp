@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace dsn {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Matches the generator's own circle test: a sweep within 1e-8 of 2 pi is a full circle.
 constexpr double circle_tolerance = 1e-8;

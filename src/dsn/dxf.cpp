@@ -8,14 +8,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
-#include "dsn/writers.hpp"
+#include "dsn/dxf.hpp"
 
 namespace dsn {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // An arc's angle in degrees as written, in [0, 360).
 double degrees_of(double radians) {

@@ -4,31 +4,13 @@
 #include <string>
 #include <variant>
 
-#include "dsn/writers.hpp"
+#include "dsn/json.hpp"
+
+#include "dsn/text_out.hpp"
 
 namespace dsn {
 
 namespace {
-
-// A JSON string of raw file bytes: quotes, backslashes and control characters escaped, and
-// bytes above 127 written as the code points of the same number, so any name gives valid JSON.
-std::string json_text(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u > 0x7e) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string json_point(const Point& p) {
     return "[" + exact(p.x) + ", " + exact(p.y) + ", " + exact(p.z) + "]";

@@ -22,12 +22,14 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <system_error>
 
+#include "dsn/base_circle.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/mesh_internal.hpp"
 #include "dsn/outline.hpp"
-#include "dsn/writers.hpp"
+#include "dsn/text_out.hpp"
 
 namespace dsn {
 
@@ -63,7 +65,7 @@ namespace mesh_detail {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // The chord error of the flattening, relative to the outside radius. It only decides which
 // candidates are refined; a part in a million keeps a tooth at a few hundred points.

@@ -6,15 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
+#include "dsn/base_circle.hpp"
 #include "dsn/curves.hpp"
 #include "dsn/mesh.hpp"
 #include "dsn/mesh_internal.hpp"
 #include "dsn/mesh_kinds.hpp"
 #include "dsn/outline.hpp"
 #include "dsn/part_kind.hpp"
-#include "dsn/writers.hpp"
+#include "dsn/text_out.hpp"
 
 namespace dsn {
 
@@ -29,7 +31,7 @@ namespace mesh_detail {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr double flattening = 1e-6;
 
 // The polar angle of a tooth's centre line (of a space's, for a ring run counter-clockwise):

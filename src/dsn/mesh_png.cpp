@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 namespace dsn {
 
@@ -77,20 +78,21 @@ std::string write_mesh_png(const MeshScene& scene, std::FILE* out, int width) {
     if (!scene.overlap.empty()) fill(scene.overlap, 0.88, 0.13, 0.13, 0.56, 0, 0);
     const double mark = std::max(3.0, width / 190.0);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_arc(cr, sx(scene.pitch_point), sy(scene.pitch_point), 0.6 * mark, 0, 2 * M_PI);
+    cairo_arc(cr, sx(scene.pitch_point), sy(scene.pitch_point), 0.6 * mark, 0,
+              2 * std::numbers::pi);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.88, 0.13, 0.13);
     cairo_set_line_width(cr, std::max(1.5, width / 480.0));
     for (const Point& m : scene.overlap_marks) {
         cairo_new_sub_path(cr);
-        cairo_arc(cr, sx(m), sy(m), 2.8 * mark, 0, 2 * M_PI);
+        cairo_arc(cr, sx(m), sy(m), 2.8 * mark, 0, 2 * std::numbers::pi);
         cairo_stroke(cr);
     }
     cairo_set_source_rgb(cr, 0, 0.5, 0);
     cairo_set_line_width(cr, std::max(1.5, width / 480.0));
     for (const Point& c : scene.contacts) {
         cairo_new_sub_path(cr);
-        cairo_arc(cr, sx(c), sy(c), mark, 0, 2 * M_PI);
+        cairo_arc(cr, sx(c), sy(c), mark, 0, 2 * std::numbers::pi);
         cairo_stroke(cr);
     }
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);

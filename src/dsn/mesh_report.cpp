@@ -7,11 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "dsn/mesh.hpp"
 #include "dsn/mesh_internal.hpp"
 #include "dsn/mesh_kinds.hpp"
-#include "dsn/writers.hpp"
+#include "dsn/text_out.hpp"
 
 namespace dsn {
 
@@ -19,7 +20,7 @@ namespace {
 
 using namespace mesh_detail;
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // An overlap thinner than this many chord errors of the fine flattening is the flattening's
 // own rounding at a contact, not material that the gears share.
@@ -98,23 +99,6 @@ void mesh_box(const MeshReport& r, double& x0, double& y0, double& x1, double& y
     double h = std::min(r.pinion.outside_radius, r.gear.outside_radius);
     y0 = -h;
     y1 = h;
-}
-
-std::string json_text(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 std::string json_gear(const MeshGear& g, const std::string& name) {

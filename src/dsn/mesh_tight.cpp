@@ -6,6 +6,7 @@
 // gear's operating pitch circle, which is that over cos alpha_d. Lengths in drawing units.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "dsn/mesh.hpp"
@@ -17,7 +18,7 @@ namespace mesh_detail {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 double involute(double phi) { return std::tan(phi) - phi; }
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "dsn/writers.hpp"
+#include "dsn/palette.hpp"
+#include "dsn/passes.hpp"
+#include "dsn/survey.hpp"
 
 namespace dsn {
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <system_error>
 
 namespace dsn {
@@ -25,7 +26,7 @@ constexpr double unit_tolerance = 1e-6;
 
 // A full circle is 2 pi; the generator's own test for a circle allows 1e-8, so a sweep a little
 // past 2 pi is still a circle rather than a fault.
-constexpr double sweep_limit = 2.0 * 3.14159265358979323846 + 1e-6;
+constexpr double sweep_limit = 2.0 * std::numbers::pi + 1e-6;
 
 // Reads the little-endian fields of bytes that start at file offset `base`; every read is
 // checked, and a fault names the file offset where it was found.

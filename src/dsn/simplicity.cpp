@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <unordered_map>
 
@@ -23,7 +24,7 @@ namespace {
 using Index = std::uint32_t;
 constexpr Index none = Outline::npos;
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Chords of a flattened curve stray at most this many join tolerances (a millionth of the
 // outside radius) from it: far below any gap between pieces of a drawn gear that are not

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dsn/outline.hpp"
+#include "dsn/passes.hpp"
 #include "dsn/reader.hpp"
-#include "dsn/writers.hpp"
 
 namespace dsn {
 

@@ -5,14 +5,15 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
-#include "dsn/writers.hpp"
+#include "dsn/svg.hpp"
 
 namespace dsn {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Text for XML of raw file bytes: the markup characters as entities, and the bytes that XML
 // cannot hold as they stand as character references, as dump --json writes them: bytes above

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/c_locale.hpp"
 #include "gear/tooth/generated_fillet.hpp"
@@ -108,7 +109,7 @@ void note_generated_undercut() {
     const double rack_tip_depth = c.depth - cutter_working_clearance(p);
     const double rack_start = c.pitch_radius * c.sin_a - rack_tip_depth / c.sin_a;
     const double tip = std::sqrt(std::max(0.0, p.outside_radius * p.outside_radius - rb * rb));
-    const double base_pitch = 2.0 * 3.14159265358979323846 * rb / p.tooth_count;
+    const double base_pitch = 2.0 * std::numbers::pi * rb / p.tooth_count;
     const double whole = (tip - std::max(rack_start, 0.0)) / base_pitch;
     const double cut = (tip - std::max(rack_start, rb * join.roll)) / base_pitch;
     std::string text = "The " + std::to_string(p.tooth_count) +

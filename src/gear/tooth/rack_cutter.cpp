@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "gear/profile_shift.hpp"
 
@@ -14,7 +15,7 @@ using geometry::db_point;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 double involute_of(double rb, double r) {
     const double alpha = std::acos(std::min(1.0, rb / r));
