@@ -10,6 +10,10 @@
 //    stages hand on (set by the tooth stages);
 //  - gear/config/configuration.cpp: the fit of the base fillet (set by set_base_fillet_fit, which
 //    the run sequence calls at the start of every run);
+//  - gear/config/configuration.cpp also the fit of the generated root's cutter tips (set by
+//    set_cutter_tip_fit, likewise);
+//  - gear/part_kind.cpp: the addendum of the pinions a ring is made for (set by the configuration
+//    step of an internal gear);
 //  - gear/data_file.cpp: why the last read of the data file failed and the name it looked for
 //    (set by read_gear_data_file);
 //  - module/options.cpp: whether the option text named a data file (set by read_options).

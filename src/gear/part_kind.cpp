@@ -12,6 +12,9 @@ namespace {
 // The addendum of the external gear whose teeth a ring's spaces are: that of its pinions.
 double pinion_addendum = 0.0;
 [[maybe_unused]] const bool registered = register_state_reset([] { pinion_addendum = 0.0; });
+// The dialog's preview and the tooth checks put it back as they found it.
+[[maybe_unused]] const bool saved = register_state_save(
+    [] { return StateRestore([kept = pinion_addendum] { pinion_addendum = kept; }); });
 }  // namespace
 
 int smallest_ring_pinion(double pitch_radius, double base_radius) {
