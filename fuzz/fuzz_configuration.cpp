@@ -38,6 +38,12 @@ const char* const not_found =
     "not found in gear.cfg file. Exiting.";
 const char* const undefined = "Configuration file could not define all the variables. Exiting.";
 
+// A file that is no configuration at all (binary bytes, a design file) is refused by name.
+bool refused_as_not_a_configuration(const std::string& box) {
+    return box.rfind("The configuration file ", 0) == 0 &&
+           box.find(", not tooth proportions. ") != std::string::npos;
+}
+
 void set_gear(const Gear& g) {
     gear::GearParameters.num_teeth = g.teeth;
     gear::GearParameters.diametral_pitch = g.pitch;
@@ -51,7 +57,8 @@ void set_gear(const Gear& g) {
 void check_step(int result, const Gear& g) {
     const auto& seen = fuzz_support::front_end();
     if (result == -1) {
-        if (seen.boxes != 1 || (seen.last_box != not_found && seen.last_box != undefined))
+        if (seen.boxes != 1 || (seen.last_box != not_found && seen.last_box != undefined &&
+                                !refused_as_not_a_configuration(seen.last_box)))
             fuzz_support::fail("a failed configuration step did not say why, once");
         return;
     }

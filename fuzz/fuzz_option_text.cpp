@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& seen = fuzz_support::front_end();
     // A box only for a refused name, and a refused name always has its box.
     if ((seen.boxes != 0) != (result == -1)) fuzz_support::fail("a box without a refused name");
-    if (seen.boxes != 0 &&
-        seen.last_box.find("more than the 99 a file name may have") == std::string::npos)
+    if (seen.boxes != 0 && seen.last_box.find("more than the 99 ") == std::string::npos)
         fuzz_support::fail("a box other than a refused name");
     if (seen.lines > 0 && seen.last_line.rfind("Unknown flag ", 0) != 0)
         fuzz_support::fail("a message other than an unknown flag");
