@@ -111,32 +111,23 @@ TEST_F(PartKinds, RingsHaveTheProportionsOfTheirSystem) {
     }
 }
 
-// A rack of 30 teeth and a ring of 60 mesh with a 20-tooth pinion at their standard centre
-// distances, with the backlash of both parts and nothing else, and no interference. (The ring's
-// pitch circle, from which its default distance follows, is where its teeth and spaces are
-// equally wide: a ring with backlash is meshed at its distance given.)
+// A rack of 30 teeth and a ring of 60 mesh with a 20-tooth pinion at their default centre
+// distances, which are the standard ones whatever the backlash, with the backlash of both parts
+// and nothing else, and no interference.
 TEST_F(PartKinds, TheGuidesPairsMeshWithTheBacklashTheyWereMadeWith) {
     struct Case {
         PartSpec mate;
         double backlash;
-        bool given;
-    } cases[] = {{rack(30), 0, false},
-                 {rack(30, 0.01), 0.01, false},
-                 {ring(60), 0, false},
-                 {ring(60, 0.01), 0.01, true}};
+    } cases[] = {{rack(30), 0}, {rack(30, 0.01), 0.01}, {ring(60), 0}, {ring(60, 0.01), 0.01}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mate.kind == PartKind::rack ? "rack" : "ring") + " backlash " +
                      std::to_string(c.backlash));
         const dsn::Drawing p = make(pinion(20, c.backlash));
         const dsn::Drawing g = make(c.mate);
         const double standard = c.mate.kind == PartKind::rack ? 5.0 : 10.0;
-        std::optional<double> d = dsn::default_centre_distance(p, g);
+        const std::optional<double> d = dsn::default_centre_distance(p, g);
         ASSERT_TRUE(d);
-        if (c.given) {
-            d = standard;
-        } else {
-            EXPECT_NEAR(*d, standard, 1e-7);
-        }
+        EXPECT_NEAR(*d, standard, 1e-7);
         const dsn::MeshReport r = dsn::analyse_mesh(p, g, {*d, 100});
         EXPECT_TRUE(r.meshes());
         EXPECT_NEAR(r.backlash_mean, c.backlash, 2e-6);

@@ -133,9 +133,11 @@ inline constexpr std::size_t max_mesh_points = std::size_t{8} << 20;
 MateKind mate_kind(const Drawing& gear);
 
 // The centre distance of a pair when none is given: for a rack the pinion's pitch radius (its
-// centre's height above the rack's pitch line), for a ring (N2 - N1) / (2 DP); empty for an
-// external pair, whose distance must be given.
-std::optional<double> default_centre_distance(const Drawing& pinion, const Drawing& gear);
+// centre's height above the rack's pitch line), for a ring (N2 - N1) / (2 DP), found from the
+// base circles and the pressure angle in degrees (that of the rack that cut both, which the
+// files do not hold); empty for an external pair, whose distance must be given.
+std::optional<double> default_centre_distance(const Drawing& pinion, const Drawing& gear,
+                                              double pressure_angle = 20);
 
 // Reads the design file of a gear for the mesh, whole. Throws MeshError for a file larger than
 // max_mesh_file_bytes (a plain file before anything is read, any other input once that much has

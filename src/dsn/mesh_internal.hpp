@@ -138,9 +138,6 @@ class Pair {
 Shape prepare_rack_shape(const Drawing& d);
 Shape prepare_ring_shape(const Drawing& d);
 
-// A ring's pitch radius: where its tooth spaces are as wide as its teeth.
-double ring_pitch_radius(const Shape& ring);
-
 // The overlapping regions of two polygons (world frame) with their area.
 struct OverlapRegion {
     Ring ring;

@@ -186,54 +186,6 @@ Shape prepare_rack_shape(const Drawing& d) {
     return s;
 }
 
-double ring_pitch_radius(const Shape& ring) {
-    const int z = ring.info.tooth_count;
-    const double pitch = 2 * pi / z;
-    const double centre = ring.tooth_centre;
-    auto wrap = [](double a) { return std::remainder(a, 2 * pi); };
-    // The points about one space, where its flanks lie.
-    std::vector<std::size_t> near;
-    for (std::size_t i = 0; i < ring.ring.size(); ++i) {
-        if (std::fabs(wrap(ring.angle[i] - centre)) < 0.75 * pitch) near.push_back(i);
-    }
-    // The space's angular width at radius r, its flanks' crossings refined on the exact pieces.
-    auto width = [&](double r) {
-        double below = -INFINITY, above = INFINITY;
-        for (std::size_t i : near) {
-            const std::size_t j = (i + 1) % ring.ring.size();
-            const Sample& a = ring.ring[i];
-            const Sample& b = ring.ring[j];
-            if (a.piece != b.piece) continue;
-            if ((ring.radius[i] - r) * (ring.radius[j] - r) > 0) continue;
-            const Piece& piece = ring.pieces[a.piece];
-            double t0 = a.t, t1 = b.t;
-            double f0 = length(piece.at(t0)) - r;
-            for (int k = 0; k < 80; ++k) {
-                double tm = 0.5 * (t0 + t1);
-                double fm = length(piece.at(tm)) - r;
-                if ((fm > 0) == (f0 > 0)) {
-                    t0 = tm;
-                    f0 = fm;
-                } else {
-                    t1 = tm;
-                }
-            }
-            Point x = piece.at(0.5 * (t0 + t1));
-            double off = wrap(std::atan2(x.y, x.x) - centre);
-            if (off <= 0) below = std::max(below, off);
-            if (off >= 0) above = std::min(above, off);
-        }
-        return above - below;
-    };
-    // The space narrows outwards; the pitch circle is where it is half the angular pitch.
-    double lo = ring.info.outside_radius, hi = ring.info.root_radius;
-    for (int k = 0; k < 100 && hi - lo > 1e-15 * hi; ++k) {
-        double mid = 0.5 * (lo + hi);
-        (width(mid) > 0.5 * pitch ? lo : hi) = mid;
-    }
-    return 0.5 * (lo + hi);
-}
-
 void Pair::set_up_mate() {
     const MeshGear& p = pinion.info;
     const MeshGear& g = gear.info;
@@ -291,18 +243,20 @@ void Pair::set_up_mate() {
 
 }  // namespace mesh_detail
 
-std::optional<double> default_centre_distance(const Drawing& pinion, const Drawing& gear) {
+std::optional<double> default_centre_distance(const Drawing& pinion, const Drawing& gear,
+                                              double pressure_angle) {
     const PartFacts f = recognise_part(gear);
     if (!f.rack && !f.ring) return std::nullopt;
     const mesh_detail::Shape p = mesh_detail::prepare_shape(pinion);
     // The pinion rolls on the rack's pitch line with its own pitch circle, whose circumference
     // holds its teeth at the rack's pitch.
     if (f.rack) return p.info.tooth_count * f.rack->pitch / (2 * mesh_detail::pi);
-    // (N2 - N1) / (2 DP), the diametral pitch the ring's: its pitch circle is where its tooth
-    // spaces are as wide as its teeth.
+    // (N2 - N1) / (2 DP) = (rb2 - rb1) / cos(angle): the base circles are found from the flanks
+    // alone, so neither gear's backlash nor an equal profile shift of both moves the distance;
+    // the pressure angle, which no design file holds, is the one given.
     const mesh_detail::Shape g = mesh_detail::prepare_shape(gear);
-    const double rp2 = mesh_detail::ring_pitch_radius(g);
-    return rp2 * (g.info.tooth_count - p.info.tooth_count) / g.info.tooth_count;
+    return (g.info.base_radius - p.info.base_radius) /
+           std::cos(pressure_angle * mesh_detail::pi / 180);
 }
 
 }  // namespace dsn

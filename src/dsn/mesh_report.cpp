@@ -321,7 +321,8 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
     double d = options.centre_distance;
     // Without a distance a rack or a ring is placed at its standard one, an external pair at
     // its tight mesh.
-    if (!(d > 0) && r.kind != MateKind::external) d = *default_centre_distance(pinion, gear);
+    if (!(d > 0) && r.kind != MateKind::external)
+        d = *default_centre_distance(pinion, gear, options.rack_pressure_angle);
     r.tight_mesh = !(d > 0);
     if (r.tight_mesh) {
         d = tight_centre_distance(pair, options.steps);
