@@ -156,14 +156,17 @@ constexpr std::size_t radix_sort_least = 32768;
 
 // Sorts 64-bit keys by their value, 16 bits at a time from the lowest: four passes over the
 // keys, each skipped where all keys have the same digit. Few keys are sorted by comparison.
-void radix_sort(std::vector<std::uint64_t>& keys) {
+// Keys pushed in ascending order of their bits below `from_bit` come out in the same order as
+// a sort by the whole key, since each pass keeps the order of equal digits: the passes start
+// at that bit and need not sort what is already in order.
+void radix_sort(std::vector<std::uint64_t>& keys, int from_bit = 0) {
     if (keys.size() < radix_sort_least) {
         std::sort(keys.begin(), keys.end());
         return;
     }
     std::vector<std::uint64_t> other(keys.size());
     std::vector<std::size_t> count(65536);
-    for (int shift = 0; shift < 64; shift += 16) {
+    for (int shift = from_bit; shift < 64; shift += 16) {
         std::fill(count.begin(), count.end(), 0);
         for (std::uint64_t k : keys) ++count[(k >> shift) & 0xFFFF];
         if (!keys.empty() && count[(keys[0] >> shift) & 0xFFFF] == keys.size()) continue;
@@ -213,6 +216,7 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
     };
     std::vector<std::uint64_t> keyed;
     std::vector<bool> near(2 * o.curves.size(), false);
+    keyed.reserve(2 * o.curves.size());
     for (std::size_t c = 0; c < o.curves.size(); ++c) {
         if (!in_chains[c]) continue;
         for (Index e : {Index(2 * c), Index(2 * c + 1)}) {
@@ -222,7 +226,7 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
                             cell_number(p.y) << end_bits | e);
         }
     }
-    radix_sort(keyed);
+    radix_sort(keyed, end_bits);  // the keys are made in the order of their ends
     auto cell_of = [&](std::size_t i) { return keyed[i] >> end_bits; };
     auto point_of = [&](std::size_t i) { return end_point(o, Index(keyed[i] & end_mask)); };
     auto end_of = [&](std::size_t i) { return Index(keyed[i] & end_mask); };
