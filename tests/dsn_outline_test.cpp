@@ -113,6 +113,23 @@ TEST(DsnOutline, EndsMeetAcrossTheBoundariesOfTheJoiningCells) {
     }
 }
 
+TEST(DsnOutline, EndsWithinOneJoiningCellMeetOnlyWithinTheTolerance) {
+    // The same square, its split corner now in the middle of a cell (512.001, 0.001), far from
+    // the cell's sides, where the two ends are compared with nothing else: they meet when they
+    // lie within the join tolerance (about 1.4e-6) of each other, and not when just beyond it.
+    for (double apart : {0.0, 4e-7, 2e-6, 1e-4}) {
+        SCOPED_TRACE(apart);
+        DsnBytes b;
+        b.line({0, 0}, {512.001 - apart / 2, 0.001})
+            .line({1024, 0}, {512.001 + apart / 2, 0.001})
+            .line({1024, 0}, {1024, 1024})
+            .line({1024, 1024}, {0, 1024})
+            .line({0, 1024}, {0, 0});
+        dsn::Outline o = dsn::analyse_outline(b.parse());
+        EXPECT_EQ(o.closed(), apart < 1e-6) << o.gaps.size() << " gaps";
+    }
+}
+
 TEST(DsnOutline, BranchesAndLooseEndsMakeItOpen) {
     DsnBytes branch;
     branch.square(1).line({0, 0}, {-1, -1});

@@ -44,6 +44,23 @@ TEST(OutputFile, WritesAPlainFileThroughAHiddenTemporaryBesideIt) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.dsn"});
 }
 
+// Replacing a file gives its name the new contents and leaves any other name of the old file
+// (a hard link) with the old ones, as a rename over it does; nothing else is left behind.
+TEST(OutputFile, AReplacedFileKeepsItsOtherNamesOnTheOldContents) {
+    TempDir dir;
+    write_text(dir.path() / "out.dsn", "old");
+    ASSERT_EQ(::link(dir.file("out.dsn").c_str(), dir.file("kept.dsn").c_str()), 0);
+    base::OutputFile file;
+    const int fd = file.open(dir.file("out.dsn"));
+    ASSERT_GE(fd, 0) << file.reason();
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    ASSERT_EQ(file.finish(), 0);
+    EXPECT_EQ(read_text(dir.path() / "out.dsn"), "new");
+    EXPECT_EQ(read_text(dir.path() / "kept.dsn"), "old");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kept.dsn", "out.dsn"}));
+}
+
 // A new file gets 0666 less the umask, which is left as it was; a replaced file keeps its
 // permissions but never a set-user-ID, set-group-ID or sticky bit.
 TEST(OutputFile, PermissionsOfNewAndReplacedFiles) {

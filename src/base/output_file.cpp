@@ -282,6 +282,20 @@ int OutputFile::open(const std::string& name) {
 
 int OutputFile::finish() {
     if (temporary_.empty()) return 0;
+    // Renaming over an existing file makes some file systems (ext4 with its default
+    // auto_da_alloc) write the new file's data out inside the rename, tens of milliseconds for
+    // a large file. Exchanging the two names and then removing the old file, which is then
+    // under the temporary name, leaves a whole file, old or new, under the target's name at
+    // every moment as the rename does, without that wait. Where the names cannot be exchanged
+    // (no file to replace, a system without the call), the rename does it.
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) ==
+        0) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        forget_on_signal(signal_slot_);
+        signal_slot_ = -1;
+        return 0;
+    }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         abandon();

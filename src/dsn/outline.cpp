@@ -156,14 +156,17 @@ constexpr std::size_t radix_sort_least = 32768;
 
 // Sorts 64-bit keys by their value, 16 bits at a time from the lowest: four passes over the
 // keys, each skipped where all keys have the same digit. Few keys are sorted by comparison.
-void radix_sort(std::vector<std::uint64_t>& keys) {
+// Keys pushed in ascending order of their bits below `from_bit` come out in the same order as
+// a sort by the whole key, since each pass keeps the order of equal digits: the passes start
+// at that bit and need not sort what is already in order.
+void radix_sort(std::vector<std::uint64_t>& keys, int from_bit = 0) {
     if (keys.size() < radix_sort_least) {
         std::sort(keys.begin(), keys.end());
         return;
     }
     std::vector<std::uint64_t> other(keys.size());
     std::vector<std::size_t> count(65536);
-    for (int shift = 0; shift < 64; shift += 16) {
+    for (int shift = from_bit; shift < 64; shift += 16) {
         std::fill(count.begin(), count.end(), 0);
         for (std::uint64_t k : keys) ++count[(k >> shift) & 0xFFFF];
         if (!keys.empty() && count[(keys[0] >> shift) & 0xFFFF] == keys.size()) continue;
@@ -183,6 +186,12 @@ void radix_sort(std::vector<std::uint64_t>& keys) {
 // joins it and stands for it from then on (many ends at one point cost no more than one), and
 // so that a sweep along x ends early. Each cell is compared with itself and with the four
 // neighbours that follow it in the sorted order; the other four see it from their side.
+//
+// Most cells of a gear hold the two ends of one junction, far from the cell's sides or with no
+// neighbour: whether those two meet is all there is to find, and no other cell can meet them.
+// Such cells are found from the sorted keys and a bit an end (kept as the keys are made), and
+// their two ends are compared afterwards in file order, where the curves are read as they lie
+// in memory rather than in the scattered order of the cells.
 UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double extent) {
     const double tolerance = o.join_tolerance;
     // Cells at least as wide as the tolerance and no finer than 2^-19 of the extent, so that a
@@ -197,21 +206,104 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
         double k = std::clamp(std::floor(v / cell), -524288.0, 524287.0);
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 524288);
     };
+    // Whether an end lies so near the side of its cell that an end in another cell might meet
+    // it: within twice the tolerance (the distance found in floating point may come out a
+    // little short) and a millionth of the cell for the rounding of the cell's position.
+    const double margin = 2 * tolerance / cell + 1e-6;
+    auto near_side = [&](double v) {
+        const double at = v / cell, f = at - std::floor(at);
+        return !(f >= margin && f <= 1 - margin) || !(std::fabs(at) < 524287.0);
+    };
     std::vector<std::uint64_t> keyed;
+    std::vector<bool> near(2 * o.curves.size(), false);
+    keyed.reserve(2 * o.curves.size());
     for (std::size_t c = 0; c < o.curves.size(); ++c) {
         if (!in_chains[c]) continue;
         for (Index e : {Index(2 * c), Index(2 * c + 1)}) {
             Point p = end_point(o, e);
+            near[e] = near_side(p.x) || near_side(p.y);
             keyed.push_back(cell_number(p.x) << (end_bits + row_bits) |
                             cell_number(p.y) << end_bits | e);
         }
     }
-    radix_sort(keyed);
+    radix_sort(keyed, end_bits);  // the keys are made in the order of their ends
     auto cell_of = [&](std::size_t i) { return keyed[i] >> end_bits; };
     auto point_of = [&](std::size_t i) { return end_point(o, Index(keyed[i] & end_mask)); };
     auto end_of = [&](std::size_t i) { return Index(keyed[i] & end_mask); };
+    // Two ends meet when they are the same point (even one too far out for its distance to be
+    // found) or lie within the tolerance.
+    auto meet = [tolerance](const Point& p, const Point& q) {
+        return (p.x == q.x && p.y == q.y && p.z == q.z) || distance(p, q) <= tolerance;
+    };
+
+    // The run of a cell at or after `from`; the cells asked for through one cursor only grow.
+    auto run_of = [&](std::uint64_t wanted, std::size_t& from) {
+        while (from < keyed.size() && cell_of(from) < wanted) ++from;
+        std::size_t to = from;
+        while (to < keyed.size() && cell_of(to) == wanted) ++to;
+        return std::pair{from, to};
+    };
+    constexpr std::uint64_t row = 1, column = std::uint64_t(1) << row_bits;
+    constexpr std::uint64_t last_row = column - 1, last_column = (std::uint64_t(1) << 20) - 1;
+    // The four neighbours that come before a cell in the sorted order (the cell below, and the
+    // three of the column before) and the four that come after it, each found through its own
+    // cursor; an empty run where the neighbour lies beyond the grid.
+    using Run = std::pair<std::size_t, std::size_t>;
+    std::size_t behind[4] = {0, 0, 0, 0}, ahead[4] = {0, 0, 0, 0};
+    auto runs_behind = [&](std::uint64_t here, Run(&runs)[4]) {
+        const bool has_row_below = (here & last_row) > 0, has_column_before = here >= column;
+        for (Run& r : runs) r = {0, 0};
+        if (has_column_before && has_row_below) runs[0] = run_of(here - column - row, behind[0]);
+        if (has_column_before) runs[1] = run_of(here - column, behind[1]);
+        if (has_column_before) runs[2] = run_of(here - column + row, behind[2]);
+        if (has_row_below) runs[3] = run_of(here - row, behind[3]);
+    };
+    auto alone = [&](std::uint64_t here) {
+        Run runs[4];
+        runs_behind(here, runs);
+        for (const Run& r : runs) {
+            if (r.first != r.second) return false;
+        }
+        const bool has_row_above = (here & last_row) < last_row;
+        const bool has_column_after = (here >> row_bits) < last_column;
+        if (has_row_above) runs[0] = run_of(here + row, ahead[0]);
+        if (has_column_after && (here & last_row) > 0) {
+            runs[1] = run_of(here + column - row, ahead[1]);
+        }
+        if (has_column_after) runs[2] = run_of(here + column, ahead[2]);
+        if (has_column_after && has_row_above) runs[3] = run_of(here + column + row, ahead[3]);
+        for (const Run& r : runs) {
+            if (r.first != r.second) return false;
+        }
+        return true;
+    };
+
+    // First the cells that no other cell can meet: a pair in one is noted by its first end for
+    // the pass in file order; every other cell is left for the full comparison.
+    std::vector<Index> partner(2 * o.curves.size(), npos);
+    std::vector<bool> crowded(keyed.size(), false);
+    for (std::size_t i = 0; i < keyed.size();) {
+        const std::uint64_t here = cell_of(i);
+        std::size_t j = i + 1;
+        while (j < keyed.size() && cell_of(j) == here) ++j;
+        if (j - i <= 2 &&
+            ((!near[end_of(i)] && (j - i == 1 || !near[end_of(i + 1)])) || alone(here))) {
+            if (j - i == 2)
+                partner[std::min(end_of(i), end_of(i + 1))] = std::max(end_of(i), end_of(i + 1));
+        } else {
+            for (std::size_t k = i; k < j; ++k) crowded[k] = true;
+        }
+        i = j;
+    }
 
     UnionFind groups(2 * o.curves.size());
+    for (Index e = 0; e < partner.size(); ++e) {
+        if (partner[e] != npos && meet(end_point(o, e), end_point(o, partner[e]))) {
+            groups.join(e, partner[e]);
+        }
+    }
+    partner = std::vector<Index>();
+
     std::vector<bool> stands(keyed.size(), true);
     auto before = [&](std::uint64_t a, std::uint64_t b) {
         Point p = end_point(o, Index(a & end_mask));
@@ -223,25 +315,20 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
     auto compare = [&](std::size_t a, std::size_t b) {
         if (distance(point_of(a), point_of(b)) <= tolerance) groups.join(end_of(a), end_of(b));
     };
-    // The run of a cell at or after `from`; the cells asked for through one cursor only grow.
-    auto run_of = [&](std::uint64_t wanted, std::size_t& from) {
-        while (from < keyed.size() && cell_of(from) < wanted) ++from;
-        std::size_t to = from;
-        while (to < keyed.size() && cell_of(to) == wanted) ++to;
-        return std::pair{from, to};
-    };
-    constexpr std::uint64_t row = 1, column = std::uint64_t(1) << row_bits;
-    std::size_t behind[4] = {0, 0, 0, 0};  // cursors for the four cells before each cell
-    std::size_t asked = 0;                 // the ends whose curves have been asked for
+    std::fill(std::begin(behind), std::end(behind), 0);
+    std::size_t asked = 0;  // the ends whose curves have been asked for
     for (std::size_t i = 0; i < keyed.size();) {
         const std::uint64_t here = cell_of(i);
         std::size_t j = i + 1;
         while (j < keyed.size() && cell_of(j) == here) ++j;
-        for (; asked < std::min(keyed.size(), j + look_ahead); ++asked) {
-            prefetch_curve(o, end_of(asked));
+        if (!crowded[i]) {
+            i = j;
+            continue;
+        }
+        for (; asked < keyed.size() && asked < j + look_ahead; ++asked) {
+            if (crowded[asked]) prefetch_curve(o, end_of(asked));
         }
         if (j - i == 2) {
-            // The common case, the two ends of a junction.
             if (before(keyed[i + 1], keyed[i])) std::swap(keyed[i], keyed[i + 1]);
         } else if (j - i > 2) {
             std::sort(keyed.begin() + std::ptrdiff_t(i), keyed.begin() + std::ptrdiff_t(j), before);
@@ -260,19 +347,16 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
                 if (stands[b]) compare(a, b);
             }
         }
-        // The neighbours that come before this cell in the sorted order, already sorted and
-        // with their duplicates marked: the cell below, and the three of the column before.
-        const bool has_row_below = (here & (column - 1)) > 0, has_column_before = here >= column;
-        std::pair<std::size_t, std::size_t> runs[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-        if (has_column_before && has_row_below) runs[0] = run_of(here - column - row, behind[0]);
-        if (has_column_before) runs[1] = run_of(here - column, behind[1]);
-        if (has_column_before) runs[2] = run_of(here - column + row, behind[2]);
-        if (has_row_below) runs[3] = run_of(here - row, behind[3]);
+        // The neighbours before this cell are crowded too, already sorted and with their
+        // duplicates marked.
+        Run runs[4];
+        runs_behind(here, runs);
+        // Only ends near the sides of their cells can meet across them.
         for (auto [from, to] : runs) {
             for (std::size_t b = from; b < to; ++b) {
-                if (!stands[b]) continue;
+                if (!stands[b] || !near[end_of(b)]) continue;
                 for (std::size_t a = i; a < j; ++a) {
-                    if (stands[a]) compare(a, b);
+                    if (stands[a] && near[end_of(a)]) compare(a, b);
                 }
             }
         }
