@@ -108,7 +108,41 @@ std::string rounded_up(double v) {
 
 double foot_cut_tolerance(const FootGeometry& g) { return 1e-6 * g.pitch_radius; }
 
-double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
+namespace {
+
+// The positions of the mate's centre that the cut is sampled at: one pitch finely, each with the
+// neighbouring teeth, and the cosine and sine of each. They depend on this gear's teeth alone, so
+// a search over the mate's teeth makes them once for all its tries.
+constexpr int cut_samples = 800;
+constexpr int cut_neighbours = 3;
+constexpr int cut_row = 2 * cut_neighbours + 1;
+
+struct CutPositions {
+    int teeth = 0;
+    std::vector<double> angle, cos, sin;
+};
+
+void make_cut_positions(CutPositions& c, int teeth) {
+    if (c.teeth == teeth && !c.angle.empty()) return;
+    c.teeth = teeth;
+    const double pitch = 2 * pi / teeth;
+    const std::size_t n = static_cast<std::size_t>(cut_samples + 1) * cut_row;
+    c.angle.resize(n);
+    c.cos.resize(n);
+    c.sin.resize(n);
+    std::size_t at = 0;
+    for (int i = 0; i <= cut_samples; ++i) {
+        double g_angle = -0.5 * pitch + pitch * i / cut_samples;
+        for (int k = -cut_neighbours; k <= cut_neighbours; ++k, ++at) {
+            const double a = g_angle + k * pitch;
+            c.angle[at] = a;
+            c.cos[at] = std::cos(a);
+            c.sin[at] = std::sin(a);
+        }
+    }
+}
+
+double mate_tip_cut(const FootGeometry& g, double mate_teeth, CutPositions& positions) {
     const int z1 = g.teeth;
     const double z2 = mate_teeth;
     const double r1 = g.pitch_radius, rb1 = g.base_radius, rf = g.fillet_radius;
@@ -134,36 +168,54 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
     const double half_base =
         involute_of(rb1, r1) + (2 * pi / z1) * 0.25 + shift_widening(rb1, r1, g.shift);
     const Xy u{std::cos(half_base), -std::sin(half_base)};
+    const double sin_half_base = std::sin(half_base);
 
     // The cut of the lower flank with the mate's centre turned to polar angle g about this
     // gear's centre (this gear held still): the mate turns by g (1 + z1 / z2) as it rolls.
-    auto cut_at = [&](double g_angle) {
-        double o = g_angle * (1 + z1 / z2);
-        double px = d * std::cos(g_angle) + std::cos(o) * f2.x - std::sin(o) * f2.y;
-        double py = d * std::sin(g_angle) + std::sin(o) * f2.x + std::cos(o) * f2.y;
+    make_cut_positions(positions, z1);
+    const double turn = 1 + z1 / z2;
+    // The tip centre lies within tip_radius of the mate's centre, so its distance along the
+    // flank lies within tip_radius of the centre's: a position whose centre is farther than
+    // that (and a margin far above the rounding) outside the foot cannot cut it, and its turn of
+    // the mate need not be worked out.
+    const double reach = tip_radius, margin = 1e-9 * (d + tip_radius + rb1);
+    auto cut_at = [&](std::size_t p) {
+        const double centre_along = d * (positions.cos[p] * u.x + positions.sin[p] * u.y);
+        if (centre_along - reach > rb1 + margin || centre_along + reach < foot_low - margin)
+            return 0.0;
+        double o = positions.angle[p] * turn;
+        double cos_o = std::cos(o), sin_o = std::sin(o);
+        double px = d * positions.cos[p] + cos_o * f2.x - sin_o * f2.y;
+        double py = d * positions.sin[p] + sin_o * f2.x + cos_o * f2.y;
         double along = px * u.x + py * u.y;
         if (along < foot_low || along > rb1) return 0.0;
         // Positive towards the tooth's centre line, where its material is. A circle beyond the
         // centre line is a mate tooth far from the mesh, where another of its teeth is the one
         // that meets this flank.
         double inside = u.x * py - u.y * px + rf;
-        if (inside - rf > along * std::sin(half_base)) return 0.0;
+        if (inside - rf > along * sin_half_base) return 0.0;
         return std::max(0.0, inside * r1 / along);
     };
     // One pitch sampled finely, each position taking the worst of the neighbouring teeth, then
     // the two flanks together: the upper flank's cut at g is the lower flank's at -g.
-    const double pitch = 2 * pi / z1;
-    constexpr int samples = 800;
-    std::vector<double> one_flank(samples + 1);
-    for (int i = 0; i <= samples; ++i) {
-        double g_angle = -0.5 * pitch + pitch * i / samples;
+    double one_flank[cut_samples + 1];
+    std::size_t p = 0;
+    for (int i = 0; i <= cut_samples; ++i) {
         double worst = 0;
-        for (int k = -3; k <= 3; ++k) worst = std::max(worst, cut_at(g_angle + k * pitch));
+        for (int k = 0; k < cut_row; ++k, ++p) worst = std::max(worst, cut_at(p));
         one_flank[i] = worst;
     }
     double most = 0;
-    for (int i = 0; i <= samples; ++i) most = std::max(most, one_flank[i] + one_flank[samples - i]);
+    for (int i = 0; i <= cut_samples; ++i)
+        most = std::max(most, one_flank[i] + one_flank[cut_samples - i]);
     return most;
+}
+
+}  // namespace
+
+double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
+    CutPositions positions;
+    return mate_tip_cut(g, mate_teeth, positions);
 }
 
 std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlash) {
@@ -173,14 +225,15 @@ std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlas
     // A rack: a mate of so many teeth that its pitch circle is straight to far below the
     // tolerance.
     constexpr int rack = 1000000;
-    double rack_cut = mate_tip_cut(g, rack);
+    CutPositions positions;
+    double rack_cut = mate_tip_cut(g, rack, positions);
     if (!(rack_cut > allowed)) return std::nullopt;
     // The cut grows with the mate's teeth: the least mate that cuts, by bisection.
     int clear = 1, cuts = rack;
-    if (mate_tip_cut(g, clear) > allowed) return FootCutLimit{0, rack_cut};
+    if (mate_tip_cut(g, clear, positions) > allowed) return FootCutLimit{0, rack_cut};
     while (cuts - clear > 1) {
         int mid = clear + (cuts - clear) / 2;
-        (mate_tip_cut(g, mid) > allowed ? cuts : clear) = mid;
+        (mate_tip_cut(g, mid, positions) > allowed ? cuts : clear) = mid;
     }
     return FootCutLimit{clear, rack_cut};
 }
@@ -196,7 +249,10 @@ std::optional<double> least_clearing_shift(const FootGeometry& g, double backlas
         m.base_clearance -= more;
         return m;
     };
-    auto clears = [&](double more) { return !(mate_tip_cut(moved(more), rack) > allowed); };
+    CutPositions positions;
+    auto clears = [&](double more) {
+        return !(mate_tip_cut(moved(more), rack, positions) > allowed);
+    };
     if (clears(0)) return g.shift;
     // With the root circle on the base circle there is no radial foot left to cut.
     const double top = g.base_clearance;
