@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "gear/records.hpp"
 #include "gear/tooth/radial_foot.hpp"
@@ -52,6 +54,41 @@ TEST(RadialFoot, TheCutGrowsWithTheMateAndALimitFollows) {
     no_foot.base_clearance = 0;
     no_foot.base_fillet_radius = 0;
     EXPECT_EQ(gear::mate_tip_cut(no_foot, 1000), 0);
+}
+
+// The searches keep what one gear's tries share (the sampled positions, a rack's turn, the mate's
+// tip): whichever gear went before, they find what a cut worked out afresh finds, to the bit.
+TEST(RadialFoot, TheSearchesFindTheSameWhicheverGearWentBefore) {
+    gear::FootGeometry shifted = shipped(12, 2, 20);
+    shifted.shift = 0.05;
+    shifted.outside_radius += 0.05;
+    shifted.base_clearance -= 0.05;
+    gear::FootGeometry sharp = shipped(8, 2, 25);
+    sharp.fillet_radius = 0;
+    const gear::FootGeometry gears[] = {shipped(12, 2, 20), shipped(10, 4, 14.5), shifted, sharp,
+                                        shipped(12, 1, 20)};
+    struct Found {
+        int clear;
+        double rack;
+        std::optional<double> shift;
+    };
+    auto search = [](const gear::FootGeometry& g) {
+        std::optional<gear::FootCutLimit> limit = gear::foot_cut_limit(g, 0);
+        EXPECT_TRUE(limit);
+        if (!limit) return Found{};
+        EXPECT_EQ(limit->rack_backlash, gear::mate_tip_cut(g, 1000000));
+        return Found{limit->largest_clear_mate, limit->rack_backlash,
+                     gear::least_clearing_shift(g, 0)};
+    };
+    std::vector<Found> first;
+    for (const gear::FootGeometry& g : gears) first.push_back(search(g));
+    for (std::size_t i = std::size(gears); i-- > 0;) {
+        SCOPED_TRACE(i);
+        const Found again = search(gears[i]);
+        EXPECT_EQ(again.clear, first[i].clear);
+        EXPECT_EQ(again.rack, first[i].rack);
+        EXPECT_EQ(again.shift, first[i].shift);
+    }
 }
 
 class RadialFootRun : public test_support::ModuleFixture {

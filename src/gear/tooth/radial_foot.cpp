@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -108,7 +110,82 @@ std::string rounded_up(double v) {
 
 double foot_cut_tolerance(const FootGeometry& g) { return 1e-6 * g.pitch_radius; }
 
-double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
+namespace {
+
+// The positions of the mate's centre that the cut is sampled at: one pitch finely, each with the
+// neighbouring teeth, and the cosine and sine of each. They depend on this gear's teeth alone, so
+// a search over the mate's teeth makes them once for all its tries; the mate's turn at each
+// depends on the mate's teeth too, and a search over the shift, with the mate always a rack,
+// makes those once as well. So does the mate's tip centre, which a shift leaves as it is.
+constexpr int cut_samples = 800;
+constexpr int cut_neighbours = 3;
+constexpr int cut_row = 2 * cut_neighbours + 1;
+
+// One position: the angle of the mate's centre, its cosine and sine, and those of the mate's turn.
+struct CutPosition {
+    double angle, cos, sin, cos_turned, sin_turned;
+};
+
+struct CutPositions {
+    int teeth = 0;
+    double turn = std::numeric_limits<double>::quiet_NaN();
+    std::vector<CutPosition> at;
+    // The last tip centre asked for, and what it was asked with (bit for bit: a zero of either
+    // sign is not the same question).
+    bool has_tip = false;
+    double tip_key[4] = {};
+    int tip_teeth = 0;
+    std::optional<Xy> tip;
+};
+
+void make_cut_positions(CutPositions& c, int teeth) {
+    if (c.teeth == teeth && !c.at.empty()) return;
+    c.teeth = teeth;
+    c.turn = std::numeric_limits<double>::quiet_NaN();
+    const double pitch = 2 * pi / teeth;
+    const std::size_t n = static_cast<std::size_t>(cut_samples + 1) * cut_row;
+    c.at.resize(n);
+    CutPosition* at = c.at.data();
+    for (int i = 0; i <= cut_samples; ++i) {
+        double g_angle = -0.5 * pitch + pitch * i / cut_samples;
+        for (int k = -cut_neighbours; k <= cut_neighbours; ++k, ++at) {
+            const double a = g_angle + k * pitch;
+            *at = CutPosition{a, std::cos(a), std::sin(a), 0, 0};
+        }
+    }
+}
+
+// The mate's turn at each position, for a mate that turns `turn` times as far as its centre.
+void make_turned_positions(CutPositions& c, double turn) {
+    if (c.turn == turn) return;
+    c.turn = turn;
+    for (CutPosition& at : c.at) {
+        const double o = at.angle * turn;
+        at.cos_turned = std::cos(o);
+        at.sin_turned = std::sin(o);
+    }
+}
+
+std::optional<Xy> cached_tip_centre(CutPositions& c, double r2, double ra2, double rb2, int z2,
+                                    double rf) {
+    const double key[4] = {r2, ra2, rb2, rf};
+    if (!(c.has_tip && c.tip_teeth == z2 && std::memcmp(key, c.tip_key, sizeof key) == 0)) {
+        c.tip = mate_tip_centre(r2, ra2, rb2, z2, rf);
+        c.has_tip = true;
+        c.tip_teeth = z2;
+        std::copy(key, key + 4, c.tip_key);
+    }
+    return c.tip;
+}
+
+// The positions the warning's searches share: the two searches of one gear ask for the same
+// positions and the same rack, and so do the gears of one tooth count after them.
+CutPositions& shared_positions() {
+    static thread_local CutPositions positions;
+    return positions;
+}
+
+double mate_tip_cut(const FootGeometry& g, double mate_teeth, CutPositions& positions) {
     const int z1 = g.teeth;
     const double z2 = mate_teeth;
     const double r1 = g.pitch_radius, rb1 = g.base_radius, rf = g.fillet_radius;
@@ -119,7 +196,8 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
     // The foot runs from the base fillet's tangent point up to the base circle.
     const double foot_low = std::sqrt((rr1 + bf) * (rr1 + bf) - bf * bf);
     if (!(foot_low < rb1) || z1 < 1 || !(z2 >= 1)) return 0;
-    std::optional<Xy> tip = mate_tip_centre(r2, ra2, rb2, static_cast<int>(std::lround(z2)), rf);
+    std::optional<Xy> tip =
+        cached_tip_centre(positions, r2, ra2, rb2, static_cast<int>(std::lround(z2)), rf);
     if (!tip) return 0;
 
     // In the mate's own frame the tooth below its centre on the line of centres, centred at
@@ -134,36 +212,45 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
     const double half_base =
         involute_of(rb1, r1) + (2 * pi / z1) * 0.25 + shift_widening(rb1, r1, g.shift);
     const Xy u{std::cos(half_base), -std::sin(half_base)};
+    const double sin_half_base = std::sin(half_base);
 
     // The cut of the lower flank with the mate's centre turned to polar angle g about this
     // gear's centre (this gear held still): the mate turns by g (1 + z1 / z2) as it rolls.
-    auto cut_at = [&](double g_angle) {
-        double o = g_angle * (1 + z1 / z2);
-        double px = d * std::cos(g_angle) + std::cos(o) * f2.x - std::sin(o) * f2.y;
-        double py = d * std::sin(g_angle) + std::sin(o) * f2.x + std::cos(o) * f2.y;
+    make_cut_positions(positions, z1);
+    make_turned_positions(positions, 1 + z1 / z2);
+    auto cut_at = [&](const CutPosition& c) {
+        const double cos_o = c.cos_turned, sin_o = c.sin_turned;
+        double px = d * c.cos + cos_o * f2.x - sin_o * f2.y;
+        double py = d * c.sin + sin_o * f2.x + cos_o * f2.y;
         double along = px * u.x + py * u.y;
         if (along < foot_low || along > rb1) return 0.0;
         // Positive towards the tooth's centre line, where its material is. A circle beyond the
         // centre line is a mate tooth far from the mesh, where another of its teeth is the one
         // that meets this flank.
         double inside = u.x * py - u.y * px + rf;
-        if (inside - rf > along * std::sin(half_base)) return 0.0;
+        if (inside - rf > along * sin_half_base) return 0.0;
         return std::max(0.0, inside * r1 / along);
     };
     // One pitch sampled finely, each position taking the worst of the neighbouring teeth, then
     // the two flanks together: the upper flank's cut at g is the lower flank's at -g.
-    const double pitch = 2 * pi / z1;
-    constexpr int samples = 800;
-    std::vector<double> one_flank(samples + 1);
-    for (int i = 0; i <= samples; ++i) {
-        double g_angle = -0.5 * pitch + pitch * i / samples;
+    double one_flank[cut_samples + 1];
+    const CutPosition* position = positions.at.data();
+    for (int i = 0; i <= cut_samples; ++i) {
         double worst = 0;
-        for (int k = -3; k <= 3; ++k) worst = std::max(worst, cut_at(g_angle + k * pitch));
+        for (int k = 0; k < cut_row; ++k, ++position) worst = std::max(worst, cut_at(*position));
         one_flank[i] = worst;
     }
     double most = 0;
-    for (int i = 0; i <= samples; ++i) most = std::max(most, one_flank[i] + one_flank[samples - i]);
+    for (int i = 0; i <= cut_samples; ++i)
+        most = std::max(most, one_flank[i] + one_flank[cut_samples - i]);
     return most;
+}
+
+}  // namespace
+
+double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
+    CutPositions positions;
+    return mate_tip_cut(g, mate_teeth, positions);
 }
 
 std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlash) {
@@ -173,14 +260,15 @@ std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlas
     // A rack: a mate of so many teeth that its pitch circle is straight to far below the
     // tolerance.
     constexpr int rack = 1000000;
-    double rack_cut = mate_tip_cut(g, rack);
+    CutPositions& positions = shared_positions();
+    double rack_cut = mate_tip_cut(g, rack, positions);
     if (!(rack_cut > allowed)) return std::nullopt;
     // The cut grows with the mate's teeth: the least mate that cuts, by bisection.
     int clear = 1, cuts = rack;
-    if (mate_tip_cut(g, clear) > allowed) return FootCutLimit{0, rack_cut};
+    if (mate_tip_cut(g, clear, positions) > allowed) return FootCutLimit{0, rack_cut};
     while (cuts - clear > 1) {
         int mid = clear + (cuts - clear) / 2;
-        (mate_tip_cut(g, mid) > allowed ? cuts : clear) = mid;
+        (mate_tip_cut(g, mid, positions) > allowed ? cuts : clear) = mid;
     }
     return FootCutLimit{clear, rack_cut};
 }
@@ -196,7 +284,10 @@ std::optional<double> least_clearing_shift(const FootGeometry& g, double backlas
         m.base_clearance -= more;
         return m;
     };
-    auto clears = [&](double more) { return !(mate_tip_cut(moved(more), rack) > allowed); };
+    CutPositions& positions = shared_positions();
+    auto clears = [&](double more) {
+        return !(mate_tip_cut(moved(more), rack, positions) > allowed);
+    };
     if (clears(0)) return g.shift;
     // With the root circle on the base circle there is no radial foot left to cut.
     const double top = g.base_clearance;
