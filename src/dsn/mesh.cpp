@@ -205,8 +205,11 @@ double signed_area(const std::vector<Sample>& ring) {
 
 namespace {
 
-// A ring point's polar angle and radius: held for a rack's or a ring's shape, worked out when
-// looked at for a gear's, whose outline may hold millions of points.
+// The most points of a gear whose polar angles and radii are held.
+constexpr std::size_t held_polar_points = std::size_t(1) << 20;
+
+// A ring point's polar angle and radius: held for a rack's, a ring's or a small gear's shape,
+// worked out when looked at for a large gear's, whose outline may hold millions of points.
 double point_angle(const Shape& s, std::size_t i) {
     return s.angle.empty() ? std::atan2(s.ring[i].p.y, s.ring[i].p.x) : s.angle[i];
 }
@@ -293,11 +296,8 @@ Shape prepare_shape(const Drawing& d) {
     s.pieces.reserve(piece_count);
     std::vector<Piece> parts;
     std::size_t points = 0;
-    // Each closed chain's points, so that its ring is made in one piece of memory.
-    std::vector<std::size_t> chain_points;
     for (const Chain& chain : o.chains) {
         if (!chain.closed) continue;
-        const std::size_t before = points;
         for (const ChainPiece& cp : o.pieces_of(chain)) {
             record_pieces(d.records[cp.record], parts);
             for (const Piece& piece : parts) {
@@ -309,7 +309,6 @@ Shape prepare_shape(const Drawing& d) {
                                 std::to_string(max_mesh_points) + " points");
             }
         }
-        chain_points.push_back(points - before);
     }
 
     // Only the chains are needed from here on: the rest of the analysis is let go before the
@@ -325,13 +324,11 @@ Shape prepare_shape(const Drawing& d) {
     // The largest closed chain is the gear's outside.
     std::vector<Sample> best;
     double best_area = 0;
-    std::size_t closed_index = 0;
     std::vector<Sample> part;
     std::size_t next_piece = 0;
     for (const Chain& chain : chains) {
         if (!chain.closed) continue;
         std::vector<Sample> ring;
-        ring.reserve(chain_points[closed_index++]);
         for (const ChainPiece& cp :
              std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
             // A reversed record is run from its last segment's end.
@@ -353,6 +350,16 @@ Shape prepare_shape(const Drawing& d) {
     // Counter-clockwise, so that the material lies on the left of the direction of travel.
     if (best_area < 0) std::reverse(best.begin(), best.end());
     s.ring = std::move(best);
+    // A step looks at most points of a small gear, so their angles and radii are held; a large
+    // gear's, of which a step looks at a few teeth, are worked out as they are looked at.
+    if (s.ring.size() <= held_polar_points) {
+        s.angle.reserve(s.ring.size());
+        s.radius.reserve(s.ring.size());
+        for (const Sample& x : s.ring) {
+            s.angle.push_back(std::atan2(x.p.y, x.p.x));
+            s.radius.push_back(length(x.p));
+        }
+    }
 
     // A tooth's centre: halfway between where the outline rises through the middle radius and
     // where it falls back through it, going round counter-clockwise.

@@ -46,8 +46,8 @@ struct Shape {
     MeshGear info;
     std::vector<Piece> pieces;
     std::vector<Sample> ring;  // counter-clockwise, material on the left
-    // Each ring point's polar angle and radius, held for a rack or a ring; empty for a gear,
-    // whose points have theirs worked out as a step looks at them.
+    // Each ring point's polar angle and radius, held for a rack, a ring or a small gear; empty
+    // for a large gear, whose points have theirs worked out as a step looks at them.
     std::vector<double> angle, radius;
     // Polar angle of one tooth's centre line; of a tooth space's for a ring; for a rack the
     // y of the space in the middle.
