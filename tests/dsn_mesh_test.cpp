@@ -120,20 +120,28 @@ TEST(DsnMesh, WhereTheOutlineStartsDoesNotChangeTheFigures) {
 }
 
 TEST(DsnMesh, AStepLooksNearTheContactAsItWouldLookEverywhere) {
-    // The same steps with the outlines' angle index dropped, so that every point is looked at.
+    // The same steps with the outlines' angle index dropped, so that every point is looked at,
+    // and with the points' angles and radii not held (as for a large gear), so that they are
+    // worked out where a step looks.
     Built p = involute_gear({20, 2, 20, 0.01}), g = involute_gear({35, 2, 20, 0.01});
     const dsn::mesh_detail::Pair indexed(p.drawing, g.drawing, p.pitch_radius + g.pitch_radius);
-    dsn::mesh_detail::Pair everywhere = indexed;
+    dsn::mesh_detail::Pair everywhere = indexed, worked_out = indexed;
     everywhere.pinion.spans.clear();
     everywhere.gear.spans.clear();
-    for (int k = 0; k < 8; ++k) {
-        SCOPED_TRACE(k);
-        const double angle = 2 * pi / 20 * k / 8;
-        const dsn::mesh_detail::StepResult a = indexed.step(angle), b = everywhere.step(angle);
-        EXPECT_EQ(a.forward, b.forward);
-        EXPECT_EQ(a.reverse, b.reverse);
-        EXPECT_EQ(a.forward_contact.x, b.forward_contact.x);
-        EXPECT_EQ(a.reverse_contact.y, b.reverse_contact.y);
+    for (dsn::mesh_detail::Shape* s : {&worked_out.pinion, &worked_out.gear}) {
+        s->angle.clear();
+        s->radius.clear();
+    }
+    for (const dsn::mesh_detail::Pair* other : {&everywhere, &worked_out}) {
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(k);
+            const double angle = 2 * pi / 20 * k / 8;
+            const dsn::mesh_detail::StepResult a = indexed.step(angle), b = other->step(angle);
+            EXPECT_EQ(a.forward, b.forward);
+            EXPECT_EQ(a.reverse, b.reverse);
+            EXPECT_EQ(a.forward_contact.x, b.forward_contact.x);
+            EXPECT_EQ(a.reverse_contact.y, b.reverse_contact.y);
+        }
     }
 }
 

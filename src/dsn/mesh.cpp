@@ -23,7 +23,11 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <system_error>
+#if __has_include(<malloc.h>)
+#include <malloc.h>  // malloc_trim
+#endif
 
 #include "dsn/base_circle.hpp"
 #include "dsn/curves.hpp"
@@ -179,6 +183,16 @@ void record_pieces(const Record& r, std::vector<Piece>& out) {
     }
 }
 
+namespace {
+
+// How many pieces record_pieces makes of a record.
+std::size_t pieces_in(const Record& r) {
+    if (const Spline* sp = std::get_if<Spline>(&r.body)) return segment_count(*sp);
+    return std::holds_alternative<Line>(r.body) || std::holds_alternative<Arc>(r.body) ? 1 : 0;
+}
+
+}  // namespace
+
 double signed_area(const std::vector<Sample>& ring) {
     double area = 0;
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -190,6 +204,19 @@ double signed_area(const std::vector<Sample>& ring) {
 }
 
 namespace {
+
+// The most points of a gear whose polar angles and radii are held.
+constexpr std::size_t held_polar_points = std::size_t(1) << 20;
+
+// A ring point's polar angle and radius: held for a rack's, a ring's or a small gear's shape,
+// worked out when looked at for a large gear's, whose outline may hold millions of points.
+double point_angle(const Shape& s, std::size_t i) {
+    return s.angle.empty() ? std::atan2(s.ring[i].p.y, s.ring[i].p.x) : s.angle[i];
+}
+
+double point_radius(const Shape& s, std::size_t i) {
+    return s.radius.empty() ? length(s.ring[i].p) : s.radius[i];
+}
 
 // The angles each block of ring points spans, found by following the points round: a step
 // between neighbours of more than a quarter turn, or a block that spans more than a half
@@ -203,8 +230,12 @@ void index_angles(Shape& s) {
         const std::size_t last = std::min(n, first + Shape::angle_block);
         double u = 0, lo = 0, hi = 0;
         bool bounded = true;
+        const double first_angle = point_angle(s, first);
+        double before = first_angle;
         for (std::size_t i = first + 1; i < last && bounded; ++i) {
-            const double step = wrap_pi(s.angle[i] - s.angle[i - 1]);
+            const double here = point_angle(s, i);
+            const double step = wrap_pi(here - before);
+            before = here;
             bounded = std::fabs(step) <= 0.5 * pi;
             u += step;
             lo = std::min(lo, u);
@@ -213,9 +244,8 @@ void index_angles(Shape& s) {
         bounded = bounded && hi - lo <= pi;
         // A billionth of a radian more than the angles' own rounding over a block could ever
         // add up to.
-        s.spans.push_back(bounded
-                              ? AngleSpan{s.angle[first] + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
-                              : AngleSpan{0, pi});
+        s.spans.push_back(bounded ? AngleSpan{first_angle + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
+                                  : AngleSpan{0, pi});
     }
 }
 
@@ -253,17 +283,26 @@ Shape prepare_shape(const Drawing& d) {
     const double tolerance = flattening * o.largest_radius;
     s.tolerance = tolerance;
 
-    // The points of all closed chains are counted before any is made, so that a drawing of many
-    // large or wildly bent pieces is refused before it takes the memory.
+    // The exact pieces, each segment of a spline one of its own, are made once, in the order the
+    // chains run; the points of all closed chains are counted before any is made, so that a
+    // drawing of many large or wildly bent pieces is refused before it takes the memory.
+    std::size_t piece_count = 0;
+    for (const Chain& chain : o.chains) {
+        if (!chain.closed) continue;
+        for (const ChainPiece& cp : o.pieces_of(chain)) {
+            piece_count += pieces_in(d.records[cp.record]);
+        }
+    }
+    s.pieces.reserve(piece_count);
     std::vector<Piece> parts;
-    std::size_t points = 0, piece_count = 0;
+    std::size_t points = 0;
     for (const Chain& chain : o.chains) {
         if (!chain.closed) continue;
         for (const ChainPiece& cp : o.pieces_of(chain)) {
             record_pieces(d.records[cp.record], parts);
-            piece_count += parts.size();
             for (const Piece& piece : parts) {
                 points += static_cast<std::size_t>(chord_count(piece, tolerance)) + 1;
+                s.pieces.push_back(piece);
             }
             if (points > max_mesh_points) {
                 throw MeshError("the outline is too detailed to mesh: it flattens into more than " +
@@ -272,23 +311,31 @@ Shape prepare_shape(const Drawing& d) {
         }
     }
 
-    s.pieces.reserve(piece_count);
+    // Only the chains are needed from here on: the rest of the analysis is let go before the
+    // outline is flattened.
+    const std::vector<Chain> chains = std::move(o.chains);
+    const std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
+    o = Outline{};
+#if defined(__GLIBC__)
+    // What the analysis held goes back to the system, where the points are about to be made.
+    malloc_trim(0);
+#endif
 
     // The largest closed chain is the gear's outside.
     std::vector<Sample> best;
     double best_area = 0;
-    for (const Chain& chain : o.chains) {
+    std::vector<Sample> part;
+    std::size_t next_piece = 0;
+    for (const Chain& chain : chains) {
         if (!chain.closed) continue;
         std::vector<Sample> ring;
-        for (const ChainPiece& cp : o.pieces_of(chain)) {
-            // Each segment of a spline is a piece of its own; a reversed record is run from its
-            // last segment's end.
-            record_pieces(d.records[cp.record], parts);
-            std::vector<Sample> part;
-            for (const Piece& piece : parts) {
-                int index = static_cast<int>(s.pieces.size());
-                s.pieces.push_back(piece);
-                flatten(piece, index, tolerance, part);
+        for (const ChainPiece& cp :
+             std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
+            // A reversed record is run from its last segment's end.
+            const std::size_t count = pieces_in(d.records[cp.record]);
+            part.clear();
+            for (std::size_t k = 0; k < count; ++k, ++next_piece) {
+                flatten(s.pieces[next_piece], static_cast<int>(next_piece), tolerance, part);
             }
             if (cp.reversed) std::reverse(part.begin(), part.end());
             ring.insert(ring.end(), part.begin(), part.end());
@@ -303,9 +350,15 @@ Shape prepare_shape(const Drawing& d) {
     // Counter-clockwise, so that the material lies on the left of the direction of travel.
     if (best_area < 0) std::reverse(best.begin(), best.end());
     s.ring = std::move(best);
-    for (const Sample& x : s.ring) {
-        s.angle.push_back(std::atan2(x.p.y, x.p.x));
-        s.radius.push_back(length(x.p));
+    // A step looks at most points of a small gear, so their angles and radii are held; a large
+    // gear's, of which a step looks at a few teeth, are worked out as they are looked at.
+    if (s.ring.size() <= held_polar_points) {
+        s.angle.reserve(s.ring.size());
+        s.radius.reserve(s.ring.size());
+        for (const Sample& x : s.ring) {
+            s.angle.push_back(std::atan2(x.p.y, x.p.x));
+            s.radius.push_back(length(x.p));
+        }
     }
 
     // A tooth's centre: halfway between where the outline rises through the middle radius and
@@ -551,7 +604,7 @@ void near_points(const Shape& shape, double turn, double window, std::vector<Ver
         vertex.resize(vertex.size() + block);
         is_near.resize(is_near.size() + block, false);
         for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
-            const double phi = wrap_pi(shape.angle[i] + turn);
+            const double phi = wrap_pi(point_angle(shape, i) + turn);
             if (std::fabs(phi) > window) continue;
             const std::size_t at = slot[b] * block + i % block;
             is_near[at] = place(i, phi, vertex[at]);
@@ -821,7 +874,7 @@ StepResult Pair::step(double pinion_angle) const {
         });
         near_points(gear, gp.turn, gear_window, gv, gn, [&](std::size_t i, double phi, Vertex& v) {
             const Sample& s = gear.ring[i];
-            double rho = gear.radius[i];
+            double rho = point_radius(gear, i);
             Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
             v = Vertex{rho, phi, s.piece, s.t};
             return distance_to(m, pinion_centre) <= ra1 + margin;
@@ -833,7 +886,7 @@ StepResult Pair::step(double pinion_angle) const {
         gv.resize(gear.ring.size());
         gn.resize(gear.ring.size());
         for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
-            if (std::fabs(wrap_pi(pinion.angle[i] + pp.turn)) > pinion_window) continue;
+            if (std::fabs(wrap_pi(point_angle(pinion, i) + pp.turn)) > pinion_window) continue;
             const Sample& s = pinion.ring[i];
             Point w = rotate(s.p, pp.turn);
             Point m = kind == MateKind::internal ? Point{distance + w.x, w.y, 0}

@@ -45,8 +45,10 @@ struct Shape {
     double flank_angle = 0;  // a rack's, from its teeth's centre lines, radians
     MeshGear info;
     std::vector<Piece> pieces;
-    std::vector<Sample> ring;           // counter-clockwise, material on the left
-    std::vector<double> angle, radius;  // each ring point's polar angle and radius
+    std::vector<Sample> ring;  // counter-clockwise, material on the left
+    // Each ring point's polar angle and radius, held for a rack, a ring or a small gear; empty
+    // for a large gear, whose points have theirs worked out as a step looks at them.
+    std::vector<double> angle, radius;
     // Polar angle of one tooth's centre line; of a tooth space's for a ring; for a rack the
     // y of the space in the middle.
     double tooth_centre = 0;
