@@ -145,7 +145,8 @@ TEST_F(PartKinds, TheGuidesPairsMeshWithTheBacklashTheyWereMadeWith) {
 // A profile shift moves a rack's teeth up by the shift and widens them on the pitch line by
 // 2 x tan(angle) / DP; a ring's profile moves out, away from its centre, and its spaces widen as
 // much. A pinion shifted as its ring meshes at the standard distance, and one shifted by x on an
-// unshifted rack x / DP further out, both with no play.
+// unshifted rack x / DP further out, both with no play, and both are where dsn mesh places them
+// when no distance is given (the pinion's file states its shift).
 TEST_F(PartKinds, ShiftedRacksAndRingsMeshWithShiftedPinions) {
     PartSpec shifted_rack = rack(30);
     shifted_rack.shift = 0.5;
@@ -166,6 +167,9 @@ TEST_F(PartKinds, ShiftedRacksAndRingsMeshWithShiftedPinions) {
     } cases[] = {{make(g), 10.0}, {make(rack(30)), 5.15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
+        const std::optional<double> placed = dsn::default_centre_distance(pd, c.mate);
+        ASSERT_TRUE(placed);
+        EXPECT_NEAR(*placed, c.distance, 1e-7);
         const dsn::MeshReport r = dsn::analyse_mesh(pd, c.mate, {c.distance, 60});
         EXPECT_TRUE(r.meshes());
         EXPECT_NEAR(r.backlash_mean, 0, 2e-6);

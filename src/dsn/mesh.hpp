@@ -132,10 +132,14 @@ inline constexpr std::size_t max_mesh_points = std::size_t{8} << 20;
 // The kind of the gear of a pair, from its drawing.
 MateKind mate_kind(const Drawing& gear);
 
-// The centre distance of a pair when none is given: for a rack the pinion's pitch radius (its
-// centre's height above the rack's pitch line), for a ring (N2 - N1) / (2 DP), found from the
-// base circles and the pressure angle in degrees (that of the rack that cut both, which the
-// files do not hold); empty for an external pair, whose distance must be given.
+// The profile shift a gear's design file states (its header's first text, "Profile_shift X",
+// written for a shifted gear), in modules; 0 when it states none.
+double profile_shift_of(const Header& header);
+
+// The centre distance of a pair when none is given: for a rack the pinion's pitch radius plus
+// its shift (its centre's height above the rack's pitch line), for a ring (N2 - N1) / (2 DP), found
+// from the base circles and the pressure angle in degrees (that of the rack that cut both, which
+// the files do not hold); empty for an external pair, whose distance must be given.
 std::optional<double> default_centre_distance(const Drawing& pinion, const Drawing& gear,
                                               double pressure_angle = 20);
 

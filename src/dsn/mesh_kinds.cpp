@@ -4,10 +4,13 @@
 // it; for a rack the mesh frame has the rack's pitch line on x = 0, its teeth towards the
 // pinion's centre at (D, 0), and the rack moves along y.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "dsn/base_circle.hpp"
 #include "dsn/curves.hpp"
@@ -243,14 +246,31 @@ void Pair::set_up_mate() {
 
 }  // namespace mesh_detail
 
+double profile_shift_of(const Header& header) {
+    // "Profile_shift 0.300000", as the module writes it; anything else is no shift.
+    constexpr std::string_view key = "Profile_shift ";
+    const std::string_view text = header.text1;
+    if (text.substr(0, key.size()) != key) return 0.0;
+    double shift = 0.0;
+    const char* first = text.data() + key.size();
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), shift);
+    return error == std::errc() && end == text.data() + text.size() && std::isfinite(shift) ? shift
+                                                                                            : 0.0;
+}
+
 std::optional<double> default_centre_distance(const Drawing& pinion, const Drawing& gear,
                                               double pressure_angle) {
     const PartFacts f = recognise_part(gear);
     if (!f.rack && !f.ring) return std::nullopt;
     const mesh_detail::Shape p = mesh_detail::prepare_shape(pinion);
     // The pinion rolls on the rack's pitch line with its own pitch circle, whose circumference
-    // holds its teeth at the rack's pitch.
-    if (f.rack) return p.info.tooth_count * f.rack->pitch / (2 * mesh_detail::pi);
+    // holds its teeth at the rack's pitch; a shifted pinion stands its shift (in modules, the
+    // rack's pitch over pi) higher. Its design file says the shift in its header's first text.
+    if (f.rack) {
+        const double module = f.rack->pitch / mesh_detail::pi;
+        return p.info.tooth_count * f.rack->pitch / (2 * mesh_detail::pi) +
+               profile_shift_of(pinion.header) * module;
+    }
     // (N2 - N1) / (2 DP) = (rb2 - rb1) / cos(angle): the base circles are found from the flanks
     // alone, so neither gear's backlash nor an equal profile shift of both moves the distance;
     // the pressure angle, which no design file holds, is the one given.

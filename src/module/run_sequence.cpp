@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "base/c_locale.hpp"
 #include "gear/abort.hpp"
 #include "gear/config/configuration.hpp"
 #include "gear/data_file.hpp"
@@ -230,9 +231,15 @@ int check_values(const RunPass& pass) {
 // The header and the gear. A design file that could not be written in full fails the run,
 // which says why; the preview's stream in memory has no file name to tell.
 int write_gear(const RunPass& pass) {
-    const bool written =
-        host::write_design_header("", "", "Cogmaker", program_version, run_state.dsn_stream) == 0 &&
-        generate_gear() == 0 && !std::ferror(run_state.dsn_stream);
+    // A shifted gear says its shift in the header's first text, in the data file's words, so
+    // that a tool placing it beside a rack can read it; any other gear's texts stay empty.
+    const std::string shift_text =
+        AddedInputs.profile_shift != 0.0
+            ? base::format_c("Profile_shift %.6f", AddedInputs.profile_shift)
+            : std::string();
+    const bool written = host::write_design_header(shift_text.c_str(), "", "Cogmaker",
+                                                   program_version, run_state.dsn_stream) == 0 &&
+                         generate_gear() == 0 && !std::ferror(run_state.dsn_stream);
     if (!written) {
         if (pass.kind == Kind::run) report_write_error(errno);
         return -1;
