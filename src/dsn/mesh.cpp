@@ -251,6 +251,31 @@ void index_angles(Shape& s) {
 
 }  // namespace
 
+// The polar angle of a tooth's centre line (of a space's, for a ring run counter-clockwise):
+// halfway between where the outline rises through the middle radius and where it next falls.
+double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle) {
+    std::vector<double> rises, falls;
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& p = ring[i].p;
+        const Point& q = ring[(i + 1) % n].p;
+        double rp = length(p), rq = length(q);
+        if ((rp < middle) == (rq < middle)) continue;
+        double f = (middle - rp) / (rq - rp);
+        Point x = p + f * (q - p);
+        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
+    }
+    if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
+    double rise = rises.front();
+    double best_span = 4 * pi;
+    for (double f : falls) {
+        double span = f - rise;
+        while (span <= 0) span += 2 * pi;
+        best_span = std::min(best_span, span);
+    }
+    return rise + 0.5 * best_span;
+}
+
 Shape prepare_shape(const Drawing& d) {
     // Racks and rings have shapes of their own (mesh_kinds.cpp).
     switch (mate_kind(d)) {
@@ -364,27 +389,7 @@ Shape prepare_shape(const Drawing& d) {
     // A tooth's centre: halfway between where the outline rises through the middle radius and
     // where it falls back through it, going round counter-clockwise.
     const double middle = 0.5 * (s.info.outside_radius + s.info.root_radius);
-    std::vector<double> rises, falls;
-    const std::size_t n = s.ring.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point& p = s.ring[i].p;
-        const Point& q = s.ring[(i + 1) % n].p;
-        double rp = length(p), rq = length(q);
-        if ((rp < middle) == (rq < middle)) continue;
-        double f = (middle - rp) / (rq - rp);
-        Point x = p + f * (q - p);
-        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
-    }
-    if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
-    double rise = rises.front();
-    // The fall that follows the first rise most closely, counter-clockwise.
-    double best_span = 4 * pi;
-    for (double f : falls) {
-        double span = f - rise;
-        while (span <= 0) span += 2 * pi;
-        best_span = std::min(best_span, span);
-    }
-    s.tooth_centre = rise + 0.5 * best_span;
+    s.tooth_centre = centre_between_rise_and_fall(s.ring, middle);
     index_angles(s);
     return s;
 }

@@ -137,6 +137,11 @@ class Pair {
 };
 
 // The shape of a rack or a ring (prepare_shape hands them on).
+// The polar angle of a tooth's centre line (of a space's, for a ring run counter-clockwise):
+// halfway between where the outline rises through the middle radius and where it next falls.
+// Throws MeshError when the outline never crosses that radius.
+double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle);
+
 Shape prepare_rack_shape(const Drawing& d);
 Shape prepare_ring_shape(const Drawing& d);
 

@@ -37,31 +37,6 @@ namespace {
 using std::numbers::pi;
 constexpr double flattening = 1e-6;
 
-// The polar angle of a tooth's centre line (of a space's, for a ring run counter-clockwise):
-// halfway between where the outline rises through the middle radius and where it next falls.
-double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle) {
-    std::vector<double> rises, falls;
-    const std::size_t n = ring.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point& p = ring[i].p;
-        const Point& q = ring[(i + 1) % n].p;
-        double rp = length(p), rq = length(q);
-        if ((rp < middle) == (rq < middle)) continue;
-        double f = (middle - rp) / (rq - rp);
-        Point x = p + f * (q - p);
-        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
-    }
-    if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
-    double rise = rises.front();
-    double best_span = 4 * pi;
-    for (double f : falls) {
-        double span = f - rise;
-        while (span <= 0) span += 2 * pi;
-        best_span = std::min(best_span, span);
-    }
-    return rise + 0.5 * best_span;
-}
-
 // The closed chains of an outline flattened, each with its pieces appended to the shape's.
 std::vector<std::vector<Sample>> closed_rings(const Drawing& d, const Outline& o, Shape& s,
                                               Piece (*turn)(const Piece&)) {
