@@ -51,8 +51,8 @@ struct CutGear {
 
 class GeneratedRoot : public ::testing::Test {
   protected:
-    // The configuration step and the tooth's checks, as a run does them; false when refused.
-    bool configure_and_check(const CutGear& g) {
+    // A fresh module holding the gear's values, with the seams a run sets.
+    void set_gear(const CutGear& g) {
         gear::reset_module_state_for_testing();
         gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
         gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
@@ -68,25 +68,16 @@ class GeneratedRoot : public ::testing::Test {
         gear::AddedInputs.generated_root = generated ? 1 : 0;
         gear::AddedInputs.profile_shift = g.shift;
         recorded.clear();
+    }
+
+    // The configuration step and the tooth's checks, as a run does them; false when refused.
+    bool configure_and_check(const CutGear& g) {
+        set_gear(g);
         return gear::read_configuration() == 0 && gear::validate_tooth_geometry() == 0;
     }
 
     dsn::Drawing make(const CutGear& g, const std::string& name = "gear.dsn") {
-        gear::reset_module_state_for_testing();
-        gear::set_base_fillet_fit(gear::fitting_base_fillet_radius);
-        gear::set_cutter_tip_fit(gear::correct_cutter_tip_radius);
-        host::init_host_env(("DSNPath=" + test_support::source_path("data")).c_str());
-        gear::GearParameters.num_teeth = g.teeth;
-        gear::GearParameters.diametral_pitch = g.pitch;
-        gear::GearParameters.pressure_angle = g.angle;
-        gear::GearParameters.shaved = 0;
-        gear::GearParameters.fillet_radius = g.fillet;
-        gear::GearParameters.base_fillet_radius = g.fillet;
-        gear::GearParameters.backlash = g.backlash;
-        gear::GearParameters.whole_gear = g.whole;
-        gear::AddedInputs.generated_root = generated ? 1 : 0;
-        gear::AddedInputs.profile_shift = g.shift;
-        recorded.clear();
+        set_gear(g);
         EXPECT_EQ(gear::read_configuration(), 0);
         EXPECT_EQ(gear::validate_tooth_geometry(), 0)
             << (recorded.boxes().empty() ? "" : recorded.boxes().back().text);
