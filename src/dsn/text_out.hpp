@@ -83,32 +83,33 @@ class TextOut {
     char* limit_ = nullptr;
 };
 
-// Items (records, with what the writer knows of them) turned into text on worker threads, a
-// run of items at a time, and the text of each run written to `out` in the order the items were
-// given, by the thread that made the OrderedText: the formatting overlaps the writing and the
-// reading. Few items (one run) are formatted where they are given, with no thread. What `format`
-// throws is thrown again by add or finish, in order. A run's text depends only on its items, so
-// the output is the same whatever the number of threads.
-template <class Item>
-class OrderedText {
+// Items (records, with what the caller knows of them) turned into pieces (text, points) on
+// worker threads, a run of items at a time, and each run's piece handed to `take` in the order
+// the items were given, on the thread that made the InOrder: the making overlaps the reading and
+// what `take` does (the writing). A small input (a few runs) is made where it is given, with no
+// thread. What `make` throws is thrown again by add or finish, in order. A run's piece depends
+// only on its items, so the outcome is the same whatever the number of threads.
+template <class Item, class Piece>
+class InOrder {
   public:
-    using Format = std::function<void(const Item&, TextOut&)>;
+    // Makes the piece of `count` items (it is given the piece of an earlier run, to reuse).
+    using Make = std::function<void(const Item* items, std::size_t count, Piece& piece)>;
+    using Take = std::function<void(Piece& piece)>;
 
-    OrderedText(TextOut& out, Format format, std::size_t run_items = 128)
-        : out_(out), format_(std::move(format)), run_items_(run_items) {}
-    OrderedText(const OrderedText&) = delete;
-    OrderedText& operator=(const OrderedText&) = delete;
-    // Without finish (when the reading failed), nothing more is written.
-    ~OrderedText() { stop(); }
+    InOrder(Make make, Take take, std::size_t run_items = 128)
+        : make_(std::move(make)), take_(std::move(take)), run_items_(run_items) {}
+    InOrder(const InOrder&) = delete;
+    InOrder& operator=(const InOrder&) = delete;
+    // Without finish (when the reading failed), nothing more is taken.
+    ~InOrder() { stop(); }
 
     // The place of the next item, to be filled in by the caller; its storage is reused from
     // earlier runs, so assigning a record to it seldom allocates.
     Item& add() {
         if (filled_ == run_items_) {
-            if (alone_ || (workers_.empty() && inline_runs_ < runs_before_threads)) {
-                format_run(filling_, filled_, out_);
-                filled_ = 0;
-                ++inline_runs_;
+            if (alone_ || (workers_.empty() && here_runs_ < runs_before_threads)) {
+                make_here();
+                ++here_runs_;
             } else {
                 hand_on();
             }
@@ -120,44 +121,44 @@ class OrderedText {
     // Takes back the place add gave last: there was no item to put there.
     void take_back() { --filled_; }
 
-    // Formats what is left and writes every run's text in order.
+    // Makes what is left and takes every run's piece in order.
     void finish() {
         if (workers_.empty()) {
-            format_run(filling_, filled_, out_);
-            filled_ = 0;
+            if (filled_ > 0) make_here();
             return;
         }
         if (filled_ > 0) hand_on();
-        while (written_ < handed_) write_oldest();
+        while (taken_ < handed_) take_oldest();
         stop();
     }
 
   private:
-    // A small output is made on the calling thread alone: threads start with its ninth run.
+    // A small input is made on the calling thread alone: threads start with its ninth run.
     static constexpr int runs_before_threads = 8;
 
     struct Run {
         std::vector<Item> items;
         std::size_t count = 0;
-        std::string text;
+        Piece piece;
         std::exception_ptr error;
         bool done = false;
     };
 
-    void format_run(const std::vector<Item>& items, std::size_t count, TextOut& to) {
-        for (std::size_t i = 0; i < count; ++i) format_(items[i], to);
+    void make_here() {
+        make_(filling_.data(), filled_, here_);
+        filled_ = 0;
+        take_(here_);
     }
 
-    // Gives the run being filled to the workers, and takes the storage of one already written
+    // Gives the run being filled to the workers, and takes the storage of one already taken
     // to fill next.
     void hand_on() {
         if (workers_.empty()) start();
         if (alone_) {
-            format_run(filling_, filled_, out_);
-            filled_ = 0;
+            make_here();
             return;
         }
-        if (handed_ - written_ == runs_.size()) write_oldest();
+        if (handed_ - taken_ == runs_.size()) take_oldest();
         Run& r = runs_[handed_ % runs_.size()];
         std::swap(r.items, filling_);
         r.count = filled_;
@@ -170,20 +171,20 @@ class OrderedText {
         work_.notify_one();
     }
 
-    // Waits for the oldest run handed on, and writes its text.
-    void write_oldest() {
-        Run& r = runs_[written_ % runs_.size()];
+    // Waits for the oldest run handed on, and takes its piece.
+    void take_oldest() {
+        Run& r = runs_[taken_ % runs_.size()];
         {
             std::unique_lock lock(mutex_);
             done_.wait(lock, [&] { return r.done; });
         }
-        ++written_;
+        ++taken_;
         if (r.error) std::rethrow_exception(std::exchange(r.error, nullptr));
-        out_.put_block(r.text);
+        take_(r.piece);
     }
 
     // Starts the workers; as many as the system gives, when it gives fewer (an address-space
-    // limit leaves no room for their stacks). With none, every run is formatted here.
+    // limit leaves no room for their stacks). With none, every run is made here.
     void start() {
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned count = cores > 2 ? std::min(cores - 1, 8u) : 1u;
@@ -198,14 +199,12 @@ class OrderedText {
     void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            work_.wait(lock, [&] { return stopping_ || taken_ < handed_; });
+            work_.wait(lock, [&] { return stopping_ || started_ < handed_; });
             if (stopping_) return;
-            Run& r = runs_[taken_++ % runs_.size()];
+            Run& r = runs_[started_++ % runs_.size()];
             lock.unlock();
-            r.text.clear();
             try {
-                TextOut to(r.text);
-                format_run(r.items, r.count, to);
+                make_(r.items.data(), r.count, r.piece);
             } catch (...) {
                 r.error = std::current_exception();
             }
@@ -224,19 +223,37 @@ class OrderedText {
         workers_.clear();
     }
 
-    TextOut& out_;
-    Format format_;
+    Make make_;
+    Take take_;
     std::size_t run_items_;
     std::vector<Item> filling_;
     std::size_t filled_ = 0;
-    int inline_runs_ = 0;
+    Piece here_;  // the piece of a run made on this thread
+    int here_runs_ = 0;
     std::vector<Run> runs_;  // a ring: run n is runs_[n % size]
-    std::size_t handed_ = 0, taken_ = 0, written_ = 0;
+    std::size_t handed_ = 0, started_ = 0, taken_ = 0;
     std::mutex mutex_;
     std::condition_variable work_, done_;
     bool stopping_ = false;
     bool alone_ = false;  // no worker could be started
     std::vector<std::jthread> workers_;
+};
+
+// Items turned into text a run at a time, as above, the text written to `out` in order.
+template <class Item>
+class OrderedText : public InOrder<Item, std::string> {
+  public:
+    using Format = std::function<void(const Item&, TextOut&)>;
+
+    OrderedText(TextOut& out, Format format)
+        : InOrder<Item, std::string>(
+              [format = std::move(format)](const Item* items, std::size_t count,
+                                           std::string& text) {
+                  text.clear();
+                  TextOut to(text);
+                  for (std::size_t i = 0; i < count; ++i) format(items[i], to);
+              },
+              [&out](std::string& text) { out.put_block(text); }) {}
 };
 
 // Format a double in the C locale in its shortest form that reads back as the same value.
