@@ -136,6 +136,10 @@ class InOrder {
     // A small input is made on the calling thread alone: threads start with its ninth run.
     static constexpr int runs_before_threads = 8;
 
+    // A worker is woken when this many runs wait for one: waking a thread costs about as much
+    // as making a run, and a woken worker makes every run waiting before it sleeps again.
+    static constexpr std::size_t runs_to_wake = 4;
+
     struct Run {
         std::vector<Item> items;
         std::size_t count = 0;
@@ -163,12 +167,14 @@ class InOrder {
         std::swap(r.items, filling_);
         r.count = filled_;
         filled_ = 0;
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             r.done = false;
             ++handed_;
+            wake = handed_ - started_ >= runs_to_wake;
         }
-        work_.notify_one();
+        if (wake) work_.notify_one();
     }
 
     // Waits for the oldest run handed on, and takes its piece.
@@ -176,7 +182,11 @@ class InOrder {
         Run& r = runs_[taken_ % runs_.size()];
         {
             std::unique_lock lock(mutex_);
-            done_.wait(lock, [&] { return r.done; });
+            if (!r.done) {
+                // The runs not yet started must not wait for more to come.
+                if (started_ < handed_) work_.notify_all();
+                done_.wait(lock, [&] { return r.done; });
+            }
         }
         ++taken_;
         if (r.error) std::rethrow_exception(std::exchange(r.error, nullptr));
