@@ -74,4 +74,34 @@ TEST(DsnJson, DoublesReadBackToTheSameBits) {
     }
 }
 
+// A file of many records read record by record gives the same lines as the whole drawing; cut
+// short in its last record, the lines of every whole record before it, then the error.
+TEST(DsnJson, LinesReadRecordByRecordMatchTheWholeDrawingUpToAFault) {
+    DsnBytes file;
+    for (int k = 0; k < 3000; ++k) {
+        file.line({k / 7.0, 1}, {k / 3.0, 2}, 1, 13).arc({0, 0}, 1, {1, 0}, 0.5, 1 + k, 1, 13);
+    }
+    const std::string whole = dsn::to_json_lines(file.parse());
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut);
+        std::vector<std::uint8_t> bytes = file.bytes;
+        if (cut) bytes.resize(bytes.size() - 10);
+        dsn::SpanSource source(bytes);
+        dsn::RecordReader reader(source);
+        std::string text;
+        bool failed = false;
+        {
+            dsn::TextOut out(text);
+            try {
+                dsn::write_json_lines(reader, out);
+            } catch (const dsn::FormatError&) {
+                failed = true;
+            }
+        }
+        EXPECT_EQ(failed, cut);
+        const std::size_t last = whole.rfind("{\"kind\"");
+        EXPECT_EQ(text, cut ? whole.substr(0, last) : whole);
+    }
+}
+
 }  // namespace

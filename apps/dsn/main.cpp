@@ -172,18 +172,15 @@ int dump(std::FILE* in, const std::string& path, bool json) {
     dsn::FileSource source(in, path);
     dsn::RecordReader reader(source);
     if (json) {
-        std::fputs(dsn::json_header_line(reader.header()).c_str(), stdout);
-    } else {
-        print_header(reader.header());
-    }
-    dsn::Record r;
-    while (reader.next(r)) {
-        if (json) {
-            std::fputs(dsn::json_record_line(r).c_str(), stdout);
-        } else {
-            print_record(reader.count() - 1, r);
+        {
+            dsn::TextOut out(stdout);
+            dsn::write_json_lines(reader, out);
         }
+        return finish_stdout() ? exit_ok : exit_bad_file;
     }
+    print_header(reader.header());
+    dsn::Record r;
+    while (reader.next(r)) print_record(reader.count() - 1, r);
     return finish_stdout() ? exit_ok : exit_bad_file;
 }
 

@@ -45,12 +45,15 @@ class DxfText {
     DxfText(TextOut& out, unsigned first_handle) : out_(out), next_(first_handle) {}
     void pair(int code, std::string_view value) {
         group_code(code);
-        out_ << value << "\n";
+        out_ << value << '\n';
     }
-    void pair(int code, int value) { pair(code, std::to_string(value)); }
+    void pair(int code, int value) {
+        group_code(code);
+        out_ << value << '\n';
+    }
     void real(int code, double value) {
         group_code(code);
-        out_ << value << "\n";
+        out_ << value << '\n';
     }
     void point(int code, const Point& p) {
         real(code, p.x);
@@ -328,6 +331,13 @@ void objects_section(DxfText& x) {
     x.pair(0, "EOF");
 }
 
+// A curve to write, with its number in the outline and its entity's handle.
+struct Piece {
+    std::size_t curve = 0;
+    unsigned handle = 0;
+    Record record;
+};
+
 // One entity for one curve record: c is its curve number in the survey's outline.
 void entity(DxfText& e, const DxfDrawing& d, std::size_t c, const Record& r) {
     const Outline& o = d.s.outline;
@@ -440,14 +450,24 @@ void write_dxf(RecordPasses& passes, const Survey& s, Units units, TextOut& out)
 
     x.pair(0, "SECTION");
     x.pair(2, "ENTITIES");
-    DxfText e(out, first_entity_handle);
+    // Each entity takes the next handle.
+    unsigned handle = first_entity_handle;
+    OrderedText<Piece> entities(out, [&d](const Piece& p, TextOut& to) {
+        DxfText e(to, p.handle);
+        entity(e, d, p.curve, p.record);
+    });
     CurveCursor cursor(s.outline);
     passes.read([&](std::size_t index, const Record& r) {
         if (!is_curve(r)) return;
         std::size_t c = cursor.take(index, r);
-        if (!s.outline.is_degenerate(c)) entity(e, d, c, r);
+        if (s.outline.is_degenerate(c)) return;
+        Piece& p = entities.add();
+        p.curve = c;
+        p.handle = handle++;
+        p.record = r;
     });
     cursor.finish();
+    entities.finish();
     x.pair(0, "ENDSEC");
     objects_section(x);
 }

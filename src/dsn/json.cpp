@@ -12,8 +12,8 @@ namespace dsn {
 
 namespace {
 
-std::string json_point(const Point& p) {
-    return "[" + exact(p.x) + ", " + exact(p.y) + ", " + exact(p.z) + "]";
+void put_point(TextOut& out, const Point& p) {
+    out << '[' << p.x << ", " << p.y << ", " << p.z << ']';
 }
 
 const char* kind_of(const Record& r) {
@@ -27,54 +27,107 @@ const char* kind_of(const Record& r) {
     return std::visit(Kind{}, r.body);
 }
 
-std::string json_fields(const Record& r) {
-    if (const auto* p = std::get_if<Point>(&r.body)) return ", \"point\": " + json_point(*p);
-    if (const auto* l = std::get_if<Line>(&r.body)) {
-        return ", \"start\": " + json_point(l->start) + ", \"end\": " + json_point(l->end);
-    }
-    if (const auto* a = std::get_if<Arc>(&r.body)) {
-        return ", \"center\": " + json_point(a->center) + ", \"normal\": " + json_point(a->normal) +
-               ", \"begin_vector\": " + json_point(a->begin_vector) +
-               ", \"angle\": " + exact(a->angle) + ", \"radius\": " + exact(a->radius);
-    }
-    if (const auto* s = std::get_if<Spline>(&r.body)) {
-        std::string out = ", \"node_count\": " + std::to_string(s->nodes.size()) +
-                          ", \"spline_type\": " + std::to_string(s->spline_type) +
-                          ", \"start_parameter\": " + exact(s->start_parameter) +
-                          ", \"end_parameter\": " + exact(s->end_parameter) + ", \"nodes\": [";
+void put_fields(TextOut& out, const Record& r) {
+    if (const auto* p = std::get_if<Point>(&r.body)) {
+        out << ", \"point\": ";
+        put_point(out, *p);
+    } else if (const auto* l = std::get_if<Line>(&r.body)) {
+        out << ", \"start\": ";
+        put_point(out, l->start);
+        out << ", \"end\": ";
+        put_point(out, l->end);
+    } else if (const auto* a = std::get_if<Arc>(&r.body)) {
+        out << ", \"center\": ";
+        put_point(out, a->center);
+        out << ", \"normal\": ";
+        put_point(out, a->normal);
+        out << ", \"begin_vector\": ";
+        put_point(out, a->begin_vector);
+        out << ", \"angle\": " << a->angle << ", \"radius\": " << a->radius;
+    } else if (const auto* s = std::get_if<Spline>(&r.body)) {
+        out << ", \"node_count\": " << s->nodes.size() << ", \"spline_type\": " << s->spline_type
+            << ", \"start_parameter\": " << s->start_parameter
+            << ", \"end_parameter\": " << s->end_parameter << ", \"nodes\": [";
         for (std::size_t k = 0; k < s->nodes.size(); ++k) {
             const Node& n = s->nodes[k];
-            if (k > 0) out += ", ";
-            out += "{\"point\": " + json_point(n.point) +
-                   ", \"tangent\": " + json_point(n.tangent) + ", \"h\": " + exact(n.h) + "}";
+            if (k > 0) out << ", ";
+            out << "{\"point\": ";
+            put_point(out, n.point);
+            out << ", \"tangent\": ";
+            put_point(out, n.tangent);
+            out << ", \"h\": " << n.h << '}';
         }
-        return out + "]";
+        out << ']';
+    } else {
+        out << ", \"name\": ";
+        put_json_text(out, std::get<LayerName>(r.body).name);
     }
-    const auto& name = std::get<LayerName>(r.body);
-    return ", \"name\": " + json_text(name.name);
 }
 
 }  // namespace
 
+void put_json_header_line(TextOut& out, const Header& h) {
+    out << "{\"kind\": \"header\", \"version\": " << h.version << ", \"length\": " << h.length
+        << ", \"producer\": ";
+    put_json_text(out, h.producer);
+    out << ", \"producer_version\": ";
+    put_json_text(out, h.producer_version);
+    out << ", \"text1\": ";
+    put_json_text(out, h.text1);
+    out << ", \"text2\": ";
+    put_json_text(out, h.text2);
+    out << "}\n";
+}
+
+void put_json_record_line(TextOut& out, const Record& r) {
+    out << "{\"kind\": \"" << kind_of(r) << "\", \"type\": " << r.type << ", \"flags\": " << r.flags
+        << ", \"layer\": " << r.layer << ", \"color\": " << r.color << ", \"extra\": " << r.extra;
+    put_fields(out, r);
+    out << "}\n";
+}
+
 std::string json_header_line(const Header& h) {
-    return "{\"kind\": \"header\", \"version\": " + std::to_string(h.version) +
-           ", \"length\": " + std::to_string(h.length) +
-           ", \"producer\": " + json_text(h.producer) +
-           ", \"producer_version\": " + json_text(h.producer_version) +
-           ", \"text1\": " + json_text(h.text1) + ", \"text2\": " + json_text(h.text2) + "}\n";
+    std::string text;
+    {
+        TextOut out(text);
+        put_json_header_line(out, h);
+    }
+    return text;
 }
 
 std::string json_record_line(const Record& r) {
-    return "{\"kind\": \"" + std::string(kind_of(r)) + "\", \"type\": " + std::to_string(r.type) +
-           ", \"flags\": " + std::to_string(r.flags) + ", \"layer\": " + std::to_string(r.layer) +
-           ", \"color\": " + std::to_string(r.color) + ", \"extra\": " + std::to_string(r.extra) +
-           json_fields(r) + "}\n";
+    std::string text;
+    {
+        TextOut out(text);
+        put_json_record_line(out, r);
+    }
+    return text;
 }
 
 std::string to_json_lines(const Drawing& d) {
-    std::string out = json_header_line(d.header);
-    for (const Record& r : d.records) out += json_record_line(r);
-    return out;
+    std::string text;
+    {
+        TextOut out(text);
+        put_json_header_line(out, d.header);
+        for (const Record& r : d.records) put_json_record_line(out, r);
+    }
+    return text;
+}
+
+void write_json_lines(RecordReader& reader, TextOut& out) {
+    put_json_header_line(out, reader.header());
+    OrderedText<Record> lines(out,
+                              [](const Record& r, TextOut& to) { put_json_record_line(to, r); });
+    try {
+        while (reader.next(lines.add())) {
+        }
+    } catch (...) {
+        lines.take_back();
+        lines.finish();
+        throw;
+    }
+    lines.take_back();
+    lines.finish();
 }
 
 }  // namespace dsn

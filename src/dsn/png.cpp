@@ -5,6 +5,8 @@
 // it, and those are joined along the chains.
 #include "dsn/png.hpp"
 
+#include "dsn/text_out.hpp"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -111,6 +113,27 @@ struct PngStream {
     }
 };
 
+// The curve number of a curve record. The curves are numbered in file order, so curve c is record
+// c or one after it, and most records of a drawing are curves: the search looks back from the
+// record's own number, each step twice as far, and then halves the range it found.
+std::size_t curve_of(const Outline& o, std::size_t record) {
+    const auto& curves = o.curves;
+    std::size_t hi = std::min(record, curves.size() - 1);
+    if (curves[hi].record == record) return hi;
+    std::size_t lo = hi, step = 1;
+    while (lo > 0 && curves[lo].record > record) {
+        hi = lo;
+        lo = lo > step ? lo - step : 0;
+        step *= 2;
+    }
+    // curves[lo].record <= record < curves[hi].record, or the record is curve lo.
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (curves[mid].record <= record ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 // Fills the closed chains together, so that a hole in a gear stays open. The chains and their
 // pieces are all this needs of the outline: the rest is let go before the file is read again.
 void fill_closed(cairo_t* cr, RecordPasses& passes, Survey& s, const Fit& fit, double line_width) {
@@ -119,7 +142,7 @@ void fill_closed(cairo_t* cr, RecordPasses& passes, Survey& s, const Fit& fit, d
     const std::vector<Chain> chains = std::move(s.outline.chains);
     std::vector<ChainPiece> pieces = std::move(s.outline.pieces);
     for (ChainPiece& piece : pieces) {
-        piece.record = static_cast<std::uint32_t>(*s.outline.curve_of(piece.record));
+        piece.record = static_cast<std::uint32_t>(curve_of(s.outline, piece.record));
     }
     const std::size_t curve_count = s.outline.curve_count;
     const std::uint8_t color = pieces.empty() ? 0 : s.outline.curves[pieces[0].record].color;
@@ -128,14 +151,39 @@ void fill_closed(cairo_t* cr, RecordPasses& passes, Survey& s, const Fit& fit, d
     // The pixel points of curve c are xy[2 first[c]] up to xy[2 first[c + 1]].
     std::vector<float> xy;
     std::vector<std::uint32_t> first(curve_count + 1, 0);
-    std::size_t read = 0;
+    // The points of a run of curves are worked out on worker threads, and gathered here in
+    // file order.
+    struct Points {
+        std::vector<float> xy;
+        std::vector<std::uint32_t> ends;  // where each curve's points end in xy, in floats
+    };
+    std::size_t given = 0, read = 0;
+    InOrder<Record, Points> points(
+        [&fit](const Record* records, std::size_t count, Points& p) {
+            p.xy.clear();
+            p.ends.clear();
+            for (std::size_t k = 0; k < count; ++k) {
+                pixel_points(records[k], fit, p.xy);
+                p.ends.push_back(static_cast<std::uint32_t>(p.xy.size()));
+            }
+        },
+        [&](Points& p) {
+            const std::size_t start = xy.size() / 2;
+            xy.insert(xy.end(), p.xy.begin(), p.xy.end());
+            for (const std::uint32_t end : p.ends) {
+                first[++read] = static_cast<std::uint32_t>(start + end / 2);
+            }
+        },
+        1024);
     passes.read([&](std::size_t, const Record& r) {
         if (!is_curve(r)) return;
-        if (read >= curve_count) throw FormatError(r.offset, "the file changed while it was read");
-        first[read] = static_cast<std::uint32_t>(xy.size() / 2);
-        pixel_points(r, fit, xy);
-        first[++read] = static_cast<std::uint32_t>(xy.size() / 2);
+        if (given >= curve_count) {
+            throw FormatError(r.offset, "the file changed while it was read");
+        }
+        ++given;
+        points.add() = r;
     });
+    points.finish();
     if (read != curve_count) throw FormatError(0, "the file changed while it was read");
 
     // Traces the chains, with points closer than a quarter of a pixel to the last one drawn

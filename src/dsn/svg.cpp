@@ -115,6 +115,29 @@ void spline_path(TextOut& out, const Spline& s, const Point& from, const Point& 
     }
 }
 
+// A curve to draw, with its number in the outline.
+struct Piece {
+    std::size_t curve = 0;
+    Record record;
+};
+
+void path(TextOut& out, const Outline& o, const Piece& piece) {
+    const Record& r = piece.record;
+    out << "<path stroke=\"" << hex_color(r.color) << "\" d=\"";
+    Point from = o.shared_end(piece.curve, false), to = o.shared_end(piece.curve, true);
+    if (std::holds_alternative<Line>(r.body)) {
+        out << "M ";
+        xy(out, from);
+        out << " L ";
+        xy(out, to);
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        arc_path(out, *a, from, to);
+    } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+        spline_path(out, *sp, from, to);
+    }
+    out << "\"/>\n";
+}
+
 struct Circle {
     const char* name;
     double radius;
@@ -181,25 +204,17 @@ void write_svg(RecordPasses& passes, const Survey& s, const SvgOptions& options,
         if (exported == s.exported_by_layer.end() || exported->second == 0) continue;
         out << "<g id=\"layer" << int(layer) << "\"><title>" << xml_escape(name) << "</title>\n";
         CurveCursor cursor(o);
+        OrderedText<Piece> paths(out, [&o](const Piece& p, TextOut& to) { path(to, o, p); });
         passes.read([&, layer = layer](std::size_t index, const Record& r) {
             if (!is_curve(r)) return;
             std::size_t c = cursor.take(index, r);
             if (r.layer != layer || o.is_degenerate(c)) return;
-            out << "<path stroke=\"" << hex_color(r.color) << "\" d=\"";
-            Point from = o.shared_end(c, false), to = o.shared_end(c, true);
-            if (std::holds_alternative<Line>(r.body)) {
-                out << "M ";
-                xy(out, from);
-                out << " L ";
-                xy(out, to);
-            } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
-                arc_path(out, *a, from, to);
-            } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
-                spline_path(out, *sp, from, to);
-            }
-            out << "\"/>\n";
+            Piece& p = paths.add();
+            p.curve = c;
+            p.record = r;
         });
         cursor.finish();
+        paths.finish();
         out << "</g>\n";
     }
     out << "</g>\n</svg>\n";
