@@ -23,16 +23,7 @@ constexpr double plane_normal_tolerance = 1e-9;
 constexpr int max_samples_per_piece = 20000;
 constexpr int min_samples_per_piece = 4;
 
-struct ArcFrame {
-    Point u, v;  // u toward the start, v a quarter turn on about the normal
-};
-
-ArcFrame frame_of(const Arc& a) {
-    ArcFrame f;
-    f.u = normalized(a.begin_vector);
-    f.v = cross(normalized(a.normal), f.u);
-    return f;
-}
+ArcFrame frame_of(const Arc& a) { return arc_frame(a); }
 
 int clamp_samples(double n) {
     if (!(n >= min_samples_per_piece)) return min_samples_per_piece;
@@ -63,6 +54,13 @@ double squared_radius(const Point& p) { return p.x * p.x + p.y * p.y + p.z * p.z
 
 }  // namespace
 
+ArcFrame arc_frame(const Arc& a) {
+    ArcFrame f;
+    f.u = normalized(a.begin_vector);
+    f.v = cross(normalized(a.normal), f.u);
+    return f;
+}
+
 Point normalized(const Point& a) {
     double l = length(a);
     if (!(l > 0) || !std::isfinite(l)) return {};
@@ -81,10 +79,7 @@ Bezier segment_bezier(const Spline& s, std::size_t k) {
 }
 
 Point segment_point(const Spline& s, std::size_t k, double t) {
-    Bezier b = segment_bezier(s, k);
-    double u = 1 - t;
-    return (u * u * u) * b.p0 + (3 * u * u * t) * b.p1 + (3 * u * t * t) * b.p2 +
-           (t * t * t) * b.p3;
+    return bezier_point(segment_bezier(s, k), t);
 }
 
 Point segment_derivative(const Spline& s, std::size_t k, double t) {
@@ -285,6 +280,14 @@ int extremes_in_sweep(double t0, double angle, double found[4]) {
     return n;
 }
 
+// The ends of an arc, from its frame and the cosine and sine of its sweep: the same sums as
+// arc_point at 0 and at the sweep.
+void arc_end_points(const Arc& a, const ArcFrame& frame, double ca, double sa, Point& start,
+                    Point& end) {
+    start = a.center + a.radius * (1.0 * frame.u + 0.0 * frame.v);
+    end = a.center + a.radius * (ca * frame.u + sa * frame.v);
+}
+
 void line_facts(const Line& l, CurveFacts& f) {
     f.ends.start = l.start;
     f.ends.end = l.end;
@@ -308,9 +311,7 @@ void arc_facts(const Arc& a, CurveFacts& f, const Box* known) {
     const Point& v = frame.v;
     const double ca = std::cos(a.angle), sa = std::sin(a.angle);
     const double sense = a.angle < 0 ? -1.0 : 1.0;
-    // The same sums as arc_point and arc_direction at 0 and at the sweep.
-    f.ends.start = a.center + a.radius * (1.0 * u + 0.0 * v);
-    f.ends.end = a.center + a.radius * (ca * u + sa * v);
+    arc_end_points(a, frame, ca, sa, f.ends.start, f.ends.end);
     f.ends.start_direction = sense * (-0.0 * u + 1.0 * v);
     f.ends.end_direction = sense * (-sa * u + ca * v);
     // The chord of the sweep, or the diameter once the sweep passes half a turn.
@@ -408,6 +409,21 @@ std::optional<CurveEnds> curve_ends(const Record& r) {
     CurveFacts f;
     if (!curve_facts(r, f)) return std::nullopt;
     return f.ends;
+}
+
+bool curve_end_points(const Record& r, Point& start, Point& end) {
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        start = l->start;
+        end = l->end;
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        arc_end_points(*a, frame_of(*a), std::cos(a->angle), std::sin(a->angle), start, end);
+    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        start = s->nodes.front().point;
+        end = s->nodes.back().point;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 RadiusRange radius_profile(const Record& r, std::vector<double>& turns) {

@@ -59,6 +59,15 @@ double segment_distance(const P2& p, const P2& q, const P2& r) {
     return std::hypot(r.x - (p.x + t * dx), r.y - (p.y + t * dy));
 }
 
+// Whether p lies within `tolerance` of q. A distance is never below either of its legs, so a
+// point off by more than that along x or y is not within it, and most are told so without the
+// distance itself.
+bool within(const P2& p, const P2& q, double tolerance) {
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    if (std::fabs(dx) > tolerance || std::fabs(dy) > tolerance) return false;
+    return std::hypot(dx, dy) <= tolerance;
+}
+
 int edge_count(double n) {
     if (!(n >= 1)) return 1;
     if (n > max_edges_per_piece) return max_edges_per_piece;
@@ -309,7 +318,7 @@ bool winds_once_about_origin(const Polylines& p) {
     RingWalk walk(p);
     bool back = false;
     recent[i % kept] = walk.next(back);
-    double angle_a = angle(at(i)), radius_a = radius(at(i));
+    double angle_a = angle(at(i));
     for (;; ++i) {
         const Index v = walk.next(back);
         if (walk.broken || walk.pieces_walked > pieces + kept) return false;
@@ -320,11 +329,9 @@ bool winds_once_about_origin(const Polylines& p) {
         recent[(i + 1) % kept] = v;
         const P2& b = at(i + 1);
         if (b.x == 0 && b.y == 0) return false;
-        const double angle_b = angle(b), radius_b = radius(b);
+        const double angle_b = angle(b);
         const double d = std::remainder(angle_b - angle_a, 2 * pi);
-        const double dr = radius_b - radius_a;
         angle_a = angle_b;
-        radius_a = radius_b;
         // Steps after the walk is round again only finish a run that lasts through its start.
         const bool again = n != 0 && i >= kept + n;
         if (std::fabs(d) > star_step) {
@@ -340,6 +347,8 @@ bool winds_once_about_origin(const Polylines& p) {
             if (n != 0 && i + 1 >= kept + n && run == 0 && !unchecked) break;
             continue;
         }
+        // The radii matter only along a radial run.
+        const double dr = radius(b) - radius(at(i));
         if (dr == 0) return false;
         const int s = dr > 0 ? 1 : -1;
         if (run == 0) {
@@ -461,21 +470,22 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
     const Index start_junction = joins_.end_junction[2 * c];
     const Index end_junction = joins_.end_junction[2 * c + 1];
     if (start_junction == none) return;
-    const std::optional<CurveEnds> ends = curve_ends(r);
-    if (!ends) return;
+    Point start, end;
+    if (!curve_end_points(r, start, end)) return;
     buffer_.clear();
     auto put = [&](const Point& q) { buffer_.push_back({q.x, q.y}); };
     // An end at a junction that an earlier end reached is drawn at that end's vertex.
     auto end_vertex = [&](Index j, const Point& q) {
         return junction_vertex_[j] == none ? P2{q.x, q.y} : v_[junction_vertex_[j]];
     };
-    const P2 first = end_vertex(start_junction, ends->start);
+    const P2 first = end_vertex(start_junction, start);
     buffer_.push_back(first);
     if (const Arc* a = std::get_if<Arc>(&r.body)) {
         const double step =
             a->radius > chord_tolerance_ ? 2 * std::acos(1 - chord_tolerance_ / a->radius) : pi;
         const int n = edge_count(std::fabs(a->angle) / std::min(step, arc_step));
-        for (int i = 1; i < n; ++i) put(arc_point(*a, a->angle * i / n));
+        const ArcFrame frame = arc_frame(*a);
+        for (int i = 1; i < n; ++i) put(arc_point(*a, frame, a->angle * i / n));
     } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
         for (std::size_t k = 0; k < segment_count(*s); ++k) {
             // A polyline of n pieces strays at most max|B''| / (8 n^2) from a cubic, and
@@ -496,7 +506,7 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
                 add_turning_points(b.p0.y, b.p1.y, b.p2.y, b.p3.y, parameters_);
                 std::sort(parameters_.begin(), parameters_.end());
             }
-            for (double u : parameters_) put(segment_point(*s, k, u));
+            for (double u : parameters_) put(bezier_point(b, u));
             if (k + 1 < segment_count(*s)) put(s->nodes[k + 1].point);
         }
     }
@@ -505,7 +515,7 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
     // closer than that to an end are that end.
     const P2 last = end_junction == start_junction && junction_vertex_[start_junction] == none
                         ? first
-                        : end_vertex(end_junction, ends->end);
+                        : end_vertex(end_junction, end);
     const Index at = static_cast<Index>(v_.size());
     if (at > none - 1 - buffer_.size()) {
         throw FormatError(r.offset, "too many pieces to check whether the outline is simple");
@@ -516,8 +526,8 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
         const P2 q = buffer_[i];
         if (q.x == previous.x && q.y == previous.y) continue;
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
-        if (std::hypot(q.x - first.x, q.y - first.y) <= joins_.join_tolerance) continue;
-        if (std::hypot(q.x - last.x, q.y - last.y) <= joins_.join_tolerance) continue;
+        if (within(q, first, joins_.join_tolerance)) continue;
+        if (within(q, last, joins_.join_tolerance)) continue;
         v_.push_back(q);
         previous = q;
     }
