@@ -235,9 +235,9 @@ bool finite_point(const Point& p) {
 
 namespace {
 
-// Adds to `box` the points of segment k where x or y turns: each coordinate's derivative is the
+// Adds to `box` the points of a segment where x or y turns: each coordinate's derivative is the
 // quadratic a t^2 + b t + c.
-void add_turning_points(const Spline& s, std::size_t k, const Bezier& b, Box& box) {
+void add_turning_points(const Bezier& b, Box& box) {
     for (int axis = 0; axis < 2; ++axis) {
         auto pick = [axis](const Point& p) { return axis == 0 ? p.x : p.y; };
         double p0 = pick(b.p0), p1 = pick(b.p1), p2 = pick(b.p2), p3 = pick(b.p3);
@@ -256,7 +256,7 @@ void add_turning_points(const Spline& s, std::size_t k, const Bezier& b, Box& bo
             }
         }
         for (int i = 0; i < n; ++i) {
-            if (roots[i] > 0 && roots[i] < 1) box.add(segment_point(s, k, roots[i]));
+            if (roots[i] > 0 && roots[i] < 1) box.add(bezier_point(b, roots[i]));
         }
     }
 }
@@ -324,7 +324,7 @@ void arc_facts(const Arc& a, CurveFacts& f, const Box* known) {
     double found[4];
     if (cu != 0 || cv != 0) {
         int n = extremes_in_sweep(std::atan2(cv, cu), a.angle, found);
-        for (int i = 0; i < n; ++i) f.turns.push_back(length(arc_point(a, found[i])));
+        for (int i = 0; i < n; ++i) f.turns.push_back(length(arc_point(a, frame, found[i])));
     }
     f.turns.push_back(length(f.ends.end));
 
@@ -341,7 +341,7 @@ void arc_facts(const Arc& a, CurveFacts& f, const Box* known) {
     f.box.add(f.ends.end);
     for (double t0 : {std::atan2(v.x, u.x), std::atan2(v.y, u.y)}) {
         int n = extremes_in_sweep(t0, a.angle, found);
-        for (int i = 0; i < n; ++i) f.box.add(arc_point(a, found[i]));
+        for (int i = 0; i < n; ++i) f.box.add(arc_point(a, frame, found[i]));
     }
 }
 
@@ -365,7 +365,7 @@ void spline_facts(const Spline& s, CurveFacts& f, const Box* known) {
         // The curve lies within the box of its control points.
         Box hull;
         for (const Point& p : {b.p0, b.p1, b.p2, b.p3}) hull.add(p);
-        if (!(known && known->contains(hull))) add_turning_points(s, k, b, f.box);
+        if (!(known && known->contains(hull))) add_turning_points(b, f.box);
     }
     f.reach = far;
     for (const Node& node : s.nodes) {
