@@ -6,9 +6,12 @@
 #include "dsn/outline.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
+
+#include "dsn/parallel.hpp"
 
 namespace dsn {
 
@@ -149,6 +152,18 @@ std::vector<bool> leave_out_points(Outline& o) {
     return in_chains;
 }
 
+// One bit an end, in words of 64 ends: threads that set the bits of different words at once do
+// not meet.
+class EndBits {
+  public:
+    explicit EndBits(std::size_t n) : words_((n + 63) / 64, 0) {}
+    bool operator[](std::size_t i) const { return words_[i / 64] >> (i % 64) & 1; }
+    void set(std::size_t i) { words_[i / 64] |= std::uint64_t(1) << (i % 64); }
+
+  private:
+    std::vector<std::uint64_t> words_;
+};
+
 // Below this many keys a comparison sort is quicker: each pass of the radix sort clears and
 // sums its 65 536 counters whatever the number of keys, some 0.3 ms for the four passes, which
 // a comparison sort of 32 768 keys takes about as long to do its whole work.
@@ -159,7 +174,51 @@ constexpr std::size_t radix_sort_least = 32768;
 // Keys pushed in ascending order of their bits below `from_bit` come out in the same order as
 // a sort by the whole key, since each pass keeps the order of equal digits: the passes start
 // at that bit and need not sort what is already in order.
-void radix_sort(std::vector<std::uint64_t>& keys, int from_bit = 0) {
+void radix_sort(std::vector<std::uint64_t>& keys, int from_bit = 0);
+
+// Keys below this many a thread are sorted on one.
+constexpr std::size_t keys_per_thread = 65536;
+
+// The same order, for many keys, with the keys cut into pieces, one thread each: every pass
+// counts each piece's digits, and each piece then puts its keys where the pieces before it and
+// the smaller digits leave room, in their order, so that each pass keeps the order of equal
+// digits as one thread does. Digits of 10 bits up to bit `to_bit`, where the keys end, so that
+// the counts of every piece stay small.
+void parallel_radix_sort(std::vector<std::uint64_t>& keys, int from_bit, int to_bit) {
+    const std::size_t pieces = piece_count(keys.size(), keys_per_thread);
+    if (pieces < 2) {
+        radix_sort(keys, from_bit);
+        return;
+    }
+    constexpr int digit_bits = 10;
+    constexpr std::size_t digits = std::size_t(1) << digit_bits;
+    std::vector<std::uint64_t> other(keys.size());
+    std::vector<std::array<std::size_t, digits>> count(pieces);
+    for (int shift = from_bit; shift < to_bit; shift += digit_bits) {
+        auto digit = [shift](std::uint64_t k) { return (k >> shift) & (digits - 1); };
+        for_each_piece(keys.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+            count[p].fill(0);
+            for (std::size_t i = begin; i < end; ++i) ++count[p][digit(keys[i])];
+        });
+        std::size_t same = 0;  // keys with the first key's digit
+        for (std::size_t p = 0; p < pieces; ++p) same += count[p][digit(keys[0])];
+        if (same == keys.size()) continue;
+        std::size_t sum = 0;
+        for (std::size_t d = 0; d < digits; ++d) {
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const std::size_t n = count[p][d];
+                count[p][d] = sum;
+                sum += n;
+            }
+        }
+        for_each_piece(keys.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) other[count[p][digit(keys[i])]++] = keys[i];
+        });
+        keys.swap(other);
+    }
+}
+
+void radix_sort(std::vector<std::uint64_t>& keys, int from_bit) {
     if (keys.size() < radix_sort_least) {
         std::sort(keys.begin(), keys.end());
         return;
@@ -214,19 +273,40 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
         const double at = v / cell, f = at - std::floor(at);
         return !(f >= margin && f <= 1 - margin) || !(std::fabs(at) < 524287.0);
     };
-    std::vector<std::uint64_t> keyed;
-    std::vector<bool> near(2 * o.curves.size(), false);
-    keyed.reserve(2 * o.curves.size());
-    for (std::size_t c = 0; c < o.curves.size(); ++c) {
-        if (!in_chains[c]) continue;
-        for (Index e : {Index(2 * c), Index(2 * c + 1)}) {
-            Point p = end_point(o, e);
-            near[e] = near_side(p.x) || near_side(p.y);
-            keyed.push_back(cell_number(p.x) << (end_bits + row_bits) |
-                            cell_number(p.y) << end_bits | e);
-        }
-    }
-    radix_sort(keyed, end_bits);  // the keys are made in the order of their ends
+    // The keys are made in pieces of whole words of `near`, each piece on a thread of its own,
+    // each into its own part of the array, in the order of the ends.
+    const std::size_t curves = o.curves.size();
+    const std::size_t pieces = piece_count(curves, keys_per_thread / 2);
+    constexpr std::size_t curves_a_word = 32;
+    std::vector<std::size_t> first_key(pieces + 1, 0);
+    for_each_piece(
+        curves, pieces,
+        [&](std::size_t p, std::size_t begin, std::size_t end) {
+            std::size_t n = 0;
+            for (std::size_t c = begin; c < end; ++c) n += in_chains[c] ? 2 : 0;
+            first_key[p + 1] = n;
+        },
+        curves_a_word);
+    std::partial_sum(first_key.begin(), first_key.end(), first_key.begin());
+    std::vector<std::uint64_t> keyed(first_key.back());
+    EndBits near(2 * curves);
+    for_each_piece(
+        curves, pieces,
+        [&](std::size_t p, std::size_t begin, std::size_t end) {
+            std::size_t k = first_key[p];
+            for (std::size_t c = begin; c < end; ++c) {
+                if (!in_chains[c]) continue;
+                for (Index e : {Index(2 * c), Index(2 * c + 1)}) {
+                    Point q = end_point(o, e);
+                    if (near_side(q.x) || near_side(q.y)) near.set(e);
+                    keyed[k++] = cell_number(q.x) << (end_bits + row_bits) |
+                                 cell_number(q.y) << end_bits | e;
+                }
+            }
+        },
+        curves_a_word);
+    // The keys are made in the order of their ends; the cells end below bit 63.
+    parallel_radix_sort(keyed, end_bits, end_bits + 2 * row_bits);
     auto cell_of = [&](std::size_t i) { return keyed[i] >> end_bits; };
     auto point_of = [&](std::size_t i) { return end_point(o, Index(keyed[i] & end_mask)); };
     auto end_of = [&](std::size_t i) { return Index(keyed[i] & end_mask); };

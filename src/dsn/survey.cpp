@@ -83,7 +83,7 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
             s.base_radius = facts.base_radius;
         }
     });
-    auto counts = [](const std::size_t (&n)[256], std::map<std::uint8_t, std::size_t>& to) {
+    auto counts = [](const std::size_t(&n)[256], std::map<std::uint8_t, std::size_t>& to) {
         for (std::size_t k = 0; k < 256; ++k) {
             if (n[k] > 0) to[static_cast<std::uint8_t>(k)] = n[k];
         }
