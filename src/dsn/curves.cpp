@@ -99,12 +99,18 @@ Point arc_direction(const Arc& a, double t) {
     return sense * (-std::sin(t) * f.u + std::cos(t) * f.v);
 }
 
+namespace {
+bool normal_along_z(const Point& n) {
+    return !(std::fabs(n.x) > plane_normal_tolerance || std::fabs(n.y) > plane_normal_tolerance ||
+             n.z == 0);
+}
+}  // namespace
+
+bool lies_in_plane(const Arc& a) { return normal_along_z(normalized(a.normal)); }
+
 std::optional<PlaneArc> plane_arc(const Arc& a) {
     Point n = normalized(a.normal);
-    if (std::fabs(n.x) > plane_normal_tolerance || std::fabs(n.y) > plane_normal_tolerance ||
-        n.z == 0) {
-        return std::nullopt;
-    }
+    if (!normal_along_z(n)) return std::nullopt;
     Point u = normalized(a.begin_vector);
     PlaneArc p;
     p.center = a.center;

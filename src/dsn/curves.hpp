@@ -85,6 +85,8 @@ struct PlaneArc {
     double radius = 0, start = 0, sweep = 0;
 };
 std::optional<PlaneArc> plane_arc(const Arc& a);
+// Whether plane_arc has a plane form for the arc: its normal lies along the z axis.
+bool lies_in_plane(const Arc& a);
 
 // A full circle: a sweep of 2 pi within the generator's own circle tolerance.
 bool is_full_circle(const Arc& a);

@@ -66,8 +66,8 @@ class Cursor {
             bits = (bits << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
         double v;
         std::memcpy(&v, &bits, sizeof v);
-        if (!std::isfinite(v)) {
-            throw FormatError(position(), std::string(what) + " is not a finite number");
+        if (!std::isfinite(v)) [[unlikely]] {
+            not_finite(what);
         }
         position_ += 8;
         return v;
@@ -88,11 +88,19 @@ class Cursor {
 
   private:
     void need(std::size_t n, const char* what) const {
-        if (left() < n) {
-            throw FormatError(position(), std::string("file ends inside ") + what + " (" +
-                                              std::to_string(n) + " bytes needed, " +
-                                              std::to_string(left()) + " left)");
+        if (left() < n) [[unlikely]] {
+            short_of(n, what);
         }
+    }
+    // The faults, kept out of line so that the checks of every field stay small enough to be
+    // inlined.
+    [[noreturn, gnu::noinline, gnu::cold]] void not_finite(const char* what) const {
+        throw FormatError(position(), std::string(what) + " is not a finite number");
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void short_of(std::size_t n, const char* what) const {
+        throw FormatError(position(), std::string("file ends inside ") + what + " (" +
+                                          std::to_string(n) + " bytes needed, " +
+                                          std::to_string(left()) + " left)");
     }
 
     std::span<const std::uint8_t> bytes_;
