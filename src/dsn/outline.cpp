@@ -141,10 +141,10 @@ void walk_chains(const PlaceView& places, const std::vector<Index>& place_of, st
 
 // Records whose ends meet and that have no extent of their own (a fillet of radius 0, a line
 // of length 0) are no piece of the outline: the pieces either side meet directly.
-std::vector<bool> leave_out_points(Outline& o) {
+std::vector<bool> leave_out_points(Outline& o, const BlockArray<float>& reach) {
     std::vector<bool> in_chains(o.curves.size(), true);
     for (std::size_t c = 0; c < o.curves.size(); ++c) {
-        if (o.curves[c].reach <= o.join_tolerance) {
+        if (reach[c] <= o.join_tolerance) {
             in_chains[c] = false;
             o.degenerate.push_back(o.curves[c].record);
         }
@@ -446,7 +446,8 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
 }
 
 // Numbers the junctions in the order their first end appears, and lists their ends.
-void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind& groups) {
+void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind& groups,
+                      const std::vector<bool>& arc) {
     const std::size_t ends = 2 * o.curves.size();
     o.end_junction.assign(ends, npos);
     for (Index e = 0; e < ends; ++e) {
@@ -468,7 +469,7 @@ void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind&
     for (Index j = 0; j < count; ++j) {
         o.junction_shared[j] = o.junction_list[o.junction_start[j]];
         for (Index k = o.junction_start[j]; k < o.junction_start[j + 1]; ++k) {
-            if (o.curves[o.junction_list[k] / 2].type == arc_record) {
+            if (arc[o.junction_list[k] / 2]) {
                 o.junction_shared[j] = o.junction_list[k];
                 break;
             }
@@ -731,7 +732,6 @@ void OutlineBuilder::add(std::size_t index, const Record& r, const CurveFacts& f
     }
     c.start_direction = Direction(facts.ends.start_direction);
     c.end_direction = Direction(facts.ends.end_direction);
-    c.reach = rounded_up(facts.reach);
     c.offset = r.offset;
     c.record = static_cast<Index>(index);
     c.type = r.type;
@@ -750,6 +750,8 @@ void OutlineBuilder::add(std::size_t index, const Record& r, const CurveFacts& f
     }
     ends_box_.add(facts.box);
     o_.curves.push_back(c);
+    reach_.push_back(rounded_up(facts.reach));
+    arc_.push_back(r.type == arc_record);
     ++o_.curve_count;
 }
 
@@ -759,11 +761,13 @@ Outline OutlineBuilder::finish() {
     if (o.curve_count == 0) return o;
     o.join_tolerance = join_tolerance_for(o.largest_radius, extent_, ends_box_);
 
-    std::vector<bool> in_chains = leave_out_points(o);
+    std::vector<bool> in_chains = leave_out_points(o, reach_);
+    reach_ = BlockArray<float>();
     {
         UnionFind groups = join_ends(o, in_chains, extent_);
-        number_junctions(o, in_chains, groups);
+        number_junctions(o, in_chains, groups, arc_);
     }
+    arc_ = std::vector<bool>();
     std::vector<Index> loose = classify_junctions(o);
     pair_gaps(o, loose);
 
@@ -771,7 +775,13 @@ Outline OutlineBuilder::finish() {
     walk_chains(PlaceView{o.junction_start, o.junction_list}, o.end_junction, o.curves.size(),
                 o.chains, pieces);
     o.pieces.reserve(pieces.size());
-    for (Index e : pieces) o.pieces.push_back(ChainPiece{o.curves[e / 2].record, e % 2 == 1});
+    // Records are numbered as their curves when the file holds nothing else (the numbers only
+    // grow, and the last curve's is its own), and need not be looked up then.
+    const bool records_are_curves = o.curves[o.curves.size() - 1].record == o.curves.size() - 1;
+    for (Index e : pieces) {
+        o.pieces.push_back(
+            ChainPiece{records_are_curves ? e / 2 : o.curves[e / 2].record, e % 2 == 1});
+    }
 
     o.tooth_count = count_teeth(o, pieces, turns_);
     turns_.clear();

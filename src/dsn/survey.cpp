@@ -93,9 +93,11 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
     counts(by_layer, s.curves_by_layer);
     s.outline = builder.finish();
     s.part = part.finish();
-    for (std::size_t c = 0; c < s.outline.curves.size(); ++c) {
-        if (!s.outline.is_degenerate(c)) ++s.exported_by_layer[s.outline.curves[c].layer];
+    // Every curve is drawn but those of no extent, which are few.
+    for (std::size_t record : s.outline.degenerate) {
+        --by_layer[s.outline.curves[*s.outline.curve_of(record)].layer];
     }
+    counts(by_layer, s.exported_by_layer);
     return s;
 }
 
