@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "dsn/curves.hpp"
+#include "dsn/parallel.hpp"
 
 namespace dsn {
 
@@ -265,6 +266,54 @@ class RingWalk {
     bool forwards_ = true;
 };
 
+// The ring walk taken ahead a window of vertices at a time, with the polar angle of each vertex
+// worked out over the window on several threads when it is large: the same vertices in the same
+// order, with the same angles, as walking and working them out one by one. Walking ahead past
+// where the caller stops costs no more than the window.
+class WalkAhead {
+  public:
+    struct Step {
+        Index vertex;
+        bool back_at_start, broken;
+        std::size_t pieces_walked;
+    };
+    // `most` bounds the vertices the caller can ask for, so that a small ring takes a small
+    // window.
+    WalkAhead(const Polylines& p, std::size_t most)
+        : p_(p), walk_(p), window_(std::min(most, largest_window)) {}
+    const Step& next() {
+        if (at_ == steps_.size()) refill();
+        return steps_[at_++];
+    }
+    // The polar angle of the vertex of the last step.
+    double angle() const { return angles_[at_ - 1]; }
+
+  private:
+    static constexpr std::size_t largest_window = 65536, angles_per_thread = 16384;
+    void refill() {
+        steps_.resize(window_);
+        angles_.resize(window_);
+        for (Step& s : steps_) {
+            s.vertex = walk_.next(s.back_at_start);
+            s.broken = walk_.broken;
+            s.pieces_walked = walk_.pieces_walked;
+        }
+        for_each_piece(window_, piece_count(window_, angles_per_thread),
+                       [&](std::size_t, std::size_t begin, std::size_t end) {
+                           for (std::size_t k = begin; k < end; ++k) {
+                               const P2& v = p_.v[steps_[k].vertex];
+                               angles_[k] = std::atan2(v.y, v.x);
+                           }
+                       });
+        at_ = 0;
+    }
+    const Polylines& p_;
+    RingWalk walk_;
+    std::size_t window_, at_ = 0;
+    std::vector<Step> steps_;
+    std::vector<double> angles_;
+};
+
 bool winds_once_about_origin(const Polylines& p) {
     const OutlineJoins& j = p.joins;
     const std::size_t pieces = p.first.size() - 1;
@@ -276,7 +325,6 @@ bool winds_once_about_origin(const Polylines& p) {
     constexpr std::size_t kept = max_radial_run + 4;
     Index recent[kept];
     auto at = [&](std::size_t i) -> const P2& { return p.v[recent[i % kept]]; };
-    auto angle = [](const P2& v) { return std::atan2(v.y, v.x); };
     auto radius = [](const P2& v) { return std::hypot(v.x, v.y); };
     // Edge i runs from ring vertex i to i + 1.
     auto meet = [&](std::size_t a, std::size_t b) {
@@ -315,21 +363,20 @@ bool winds_once_about_origin(const Polylines& p) {
         run = 0;
         return true;
     };
-    RingWalk walk(p);
-    bool back = false;
-    recent[i % kept] = walk.next(back);
-    double angle_a = angle(at(i));
+    WalkAhead walk(p, p.v.size() + kept + 2);
+    recent[i % kept] = walk.next().vertex;
+    double angle_a = walk.angle();
     for (;; ++i) {
-        const Index v = walk.next(back);
-        if (walk.broken || walk.pieces_walked > pieces + kept) return false;
-        if (back && n == 0) {
+        const WalkAhead::Step& step = walk.next();
+        if (step.broken || step.pieces_walked > pieces + kept) return false;
+        if (step.back_at_start && n == 0) {
             n = i + 1 - kept;  // the number of vertices of the ring
-            if (n < 3 || walk.pieces_walked != pieces) return false;
+            if (n < 3 || step.pieces_walked != pieces) return false;
         }
-        recent[(i + 1) % kept] = v;
+        recent[(i + 1) % kept] = step.vertex;
         const P2& b = at(i + 1);
         if (b.x == 0 && b.y == 0) return false;
-        const double angle_b = angle(b);
+        const double angle_b = walk.angle();
         const double d = std::remainder(angle_b - angle_a, 2 * pi);
         angle_a = angle_b;
         // Steps after the walk is round again only finish a run that lasts through its start.
