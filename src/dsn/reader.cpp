@@ -349,6 +349,11 @@ bool RecordReader::next(Record& r) {
     r.layer = c.u8();
     r.color = c.u8();
     r.extra = c.u32();
+    // A spline's nodes are kept aside while the record holds something else, for the next
+    // spline to reuse.
+    if (type != spline_record) {
+        if (Spline* s = std::get_if<Spline>(&r.body)) spare_nodes_ = std::move(s->nodes);
+    }
     switch (type) {
         case point_record:
             r.body = c.point("point");
@@ -364,7 +369,12 @@ bool RecordReader::next(Record& r) {
             r.body = read_arc(c);
             break;
         case spline_record: {
-            if (!std::holds_alternative<Spline>(r.body)) r.body = Spline{};
+            if (!std::holds_alternative<Spline>(r.body)) {
+                Spline s;
+                s.nodes = std::move(spare_nodes_);
+                spare_nodes_.clear();
+                r.body = std::move(s);
+            }
             read_spline(c, std::get<Spline>(r.body));
             break;
         }
