@@ -267,9 +267,10 @@ class RingWalk {
 };
 
 // The ring walk taken ahead a window of vertices at a time, with the polar angle of each vertex
-// worked out over the window on several threads when it is large: the same vertices in the same
-// order, with the same angles, as walking and working them out one by one. Walking ahead past
-// where the caller stops costs no more than the window.
+// and the step to it from the one before (in (-pi, pi]) worked out over the window on several
+// threads when it is large: the same vertices in the same order, with the same figures, as
+// walking and working them out one by one. Walking ahead past where the caller stops costs no
+// more than the window.
 class WalkAhead {
   public:
     struct Step {
@@ -285,33 +286,48 @@ class WalkAhead {
         if (at_ == steps_.size()) refill();
         return steps_[at_++];
     }
-    // The polar angle of the vertex of the last step.
-    double angle() const { return angles_[at_ - 1]; }
+    // The step in polar angle to the vertex of the last step from the vertex before (0 for the
+    // first vertex).
+    double turn() const { return turns_[at_ - 1]; }
 
   private:
     static constexpr std::size_t largest_window = 65536, angles_per_thread = 16384;
     void refill() {
         steps_.resize(window_);
         angles_.resize(window_);
+        turns_.resize(window_);
+        const bool first = !walked_;
+        const double before = walked_ ? angles_.back() : 0;
+        walked_ = true;
         for (Step& s : steps_) {
             s.vertex = walk_.next(s.back_at_start);
             s.broken = walk_.broken;
             s.pieces_walked = walk_.pieces_walked;
         }
-        for_each_piece(window_, piece_count(window_, angles_per_thread),
-                       [&](std::size_t, std::size_t begin, std::size_t end) {
-                           for (std::size_t k = begin; k < end; ++k) {
-                               const P2& v = p_.v[steps_[k].vertex];
-                               angles_[k] = std::atan2(v.y, v.x);
-                           }
-                       });
+        for_each_piece(
+            window_, piece_count(window_, angles_per_thread),
+            [&](std::size_t, std::size_t begin, std::size_t end) {
+                auto angle_of = [&](std::size_t k) {
+                    const P2& v = p_.v[steps_[k].vertex];
+                    return std::atan2(v.y, v.x);
+                };
+                // The angle before the piece, worked out again where another thread
+                // works it out for its own piece: the same figure.
+                double previous = begin > 0 ? angle_of(begin - 1) : before;
+                for (std::size_t k = begin; k < end; ++k) {
+                    angles_[k] = angle_of(k);
+                    turns_[k] = k == 0 && first ? 0 : std::remainder(angles_[k] - previous, 2 * pi);
+                    previous = angles_[k];
+                }
+            });
         at_ = 0;
     }
     const Polylines& p_;
     RingWalk walk_;
     std::size_t window_, at_ = 0;
     std::vector<Step> steps_;
-    std::vector<double> angles_;
+    std::vector<double> angles_, turns_;
+    bool walked_ = false;
 };
 
 bool winds_once_about_origin(const Polylines& p) {
@@ -365,7 +381,6 @@ bool winds_once_about_origin(const Polylines& p) {
     };
     WalkAhead walk(p, p.v.size() + kept + 2);
     recent[i % kept] = walk.next().vertex;
-    double angle_a = walk.angle();
     for (;; ++i) {
         const WalkAhead::Step& step = walk.next();
         if (step.broken || step.pieces_walked > pieces + kept) return false;
@@ -376,9 +391,7 @@ bool winds_once_about_origin(const Polylines& p) {
         recent[(i + 1) % kept] = step.vertex;
         const P2& b = at(i + 1);
         if (b.x == 0 && b.y == 0) return false;
-        const double angle_b = walk.angle();
-        const double d = std::remainder(angle_b - angle_a, 2 * pi);
-        angle_a = angle_b;
+        const double d = walk.turn();
         // Steps after the walk is round again only finish a run that lasts through its start.
         const bool again = n != 0 && i >= kept + n;
         if (std::fabs(d) > star_step) {
