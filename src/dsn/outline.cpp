@@ -477,30 +477,51 @@ void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind&
     }
 }
 
-// Loose ends, branch points and the corners of the junctions of two ends.
+// Junctions below this many a thread are classified on one.
+constexpr std::size_t junctions_per_thread = 65536;
+
+// Loose ends, branch points and the corners of the junctions of two ends. A large outline's
+// junctions are classified in pieces, one thread each, and what the pieces find is put
+// together in their order.
 std::vector<Index> classify_junctions(Outline& o) {
+    struct Found {
+        std::vector<Index> loose;
+        std::vector<std::size_t> branches;
+        std::vector<Corner> corners;
+    };
+    const std::size_t junctions = o.junction_count();
+    const std::size_t pieces = piece_count(junctions, junctions_per_thread);
+    std::vector<Found> found(pieces);
+    for_each_piece(junctions, pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        Found& f = found[p];
+        for (Index j = static_cast<Index>(begin); j < end; ++j) {
+            const Index first = o.junction_start[j];
+            const std::size_t n = o.junction_start[j + 1] - first;
+            if (j + look_ahead < junctions) {
+                const Index ahead = o.junction_start[j + look_ahead];
+                for (Index k = ahead;
+                     k < std::min<Index>(ahead + 2, o.junction_start[j + look_ahead + 1]); ++k) {
+                    prefetch_curve(o, o.junction_list[k]);
+                }
+            }
+            if (n == 1) f.loose.push_back(j);
+            if (n > 2) f.branches.push_back(j);
+            if (n == 2) {
+                const Index a = o.junction_list[first], b = o.junction_list[first + 1];
+                double turn = turn_between(leaving_direction(o.curves[a / 2], a % 2),
+                                           leaving_direction(o.curves[b / 2], b % 2));
+                if (!(turn <= corner_tolerance)) {
+                    f.corners.push_back(
+                        Corner{end_ref(o, a), end_ref(o, b), o.junction_point(j), turn});
+                }
+            }
+        }
+    });
     std::vector<Index> loose;
-    for (Index j = 0; j < o.junction_count(); ++j) {
-        const Index first = o.junction_start[j];
-        const std::size_t n = o.junction_start[j + 1] - first;
-        if (j + look_ahead < o.junction_count()) {
-            const Index ahead = o.junction_start[j + look_ahead];
-            for (Index k = ahead;
-                 k < std::min<Index>(ahead + 2, o.junction_start[j + look_ahead + 1]); ++k) {
-                prefetch_curve(o, o.junction_list[k]);
-            }
-        }
-        if (n == 1) loose.push_back(j);
-        if (n > 2) o.branches.push_back(j);
-        if (n == 2) {
-            const Index a = o.junction_list[first], b = o.junction_list[first + 1];
-            double turn = turn_between(leaving_direction(o.curves[a / 2], a % 2),
-                                       leaving_direction(o.curves[b / 2], b % 2));
-            if (!(turn <= corner_tolerance)) {
-                o.corners.push_back(
-                    Corner{end_ref(o, a), end_ref(o, b), o.junction_point(j), turn});
-            }
-        }
+    for (const Found& f : found) {
+        loose.insert(loose.end(), f.loose.begin(), f.loose.end());
+        o.branches.insert(o.branches.end(), f.branches.begin(), f.branches.end());
+        o.corners.insert(o.corners.end(), f.corners.begin(), f.corners.end());
     }
     return loose;
 }
