@@ -349,24 +349,25 @@ bool RecordReader::next(Record& r) {
     r.layer = c.u8();
     r.color = c.u8();
     r.extra = c.u32();
-    // A spline's nodes are kept aside while the record holds something else, for the next
-    // spline to reuse.
-    if (type != spline_record) {
+    // A body decoded whole replaces the one before. A spline's nodes are kept aside while the
+    // record holds something else, for the next spline to reuse.
+    auto set_body = [&](auto&& body) {
         if (Spline* s = std::get_if<Spline>(&r.body)) spare_nodes_ = std::move(s->nodes);
-    }
+        r.body = std::forward<decltype(body)>(body);
+    };
     switch (type) {
         case point_record:
-            r.body = c.point("point");
+            set_body(c.point("point"));
             break;
         case line_record: {
             Line l;
             l.start = c.point("line start");
             l.end = c.point("line end");
-            r.body = l;
+            set_body(l);
             break;
         }
         case arc_record:
-            r.body = read_arc(c);
+            set_body(read_arc(c));
             break;
         case spline_record: {
             if (!std::holds_alternative<Spline>(r.body)) {
@@ -382,7 +383,7 @@ bool RecordReader::next(Record& r) {
             std::string field = c.text(layer_name_size);
             LayerName n;
             n.name = field.substr(0, field.find('\0'));
-            r.body = std::move(n);
+            set_body(std::move(n));
             break;
         }
     }
