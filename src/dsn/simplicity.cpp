@@ -614,8 +614,13 @@ std::optional<SelfContact> SimplicityCheck::finish() {
         largest = std::max({largest, std::fabs(v_[i].x), std::fabs(v_[i].y)});
     }
     const int scale = largest > 0 ? std::ilogb(largest) + 1 : 0;
+    // A product with the power of two, where that power is a number, is rounded as ldexp rounds
+    // (both are the exact value, rounded once), and quicker.
+    const double factor = std::ldexp(1.0, -scale);
+    const bool by_product = factor > 0 && std::isfinite(factor);
     for (std::size_t i = 0; i < v_.size(); ++i) {
-        v_[i] = {std::ldexp(v_[i].x, -scale), std::ldexp(v_[i].y, -scale)};
+        v_[i] = by_product ? P2{v_[i].x * factor, v_[i].y * factor}
+                           : P2{std::ldexp(v_[i].x, -scale), std::ldexp(v_[i].y, -scale)};
     }
     const Polylines p{v_, first_, curve_, record_, joins_};
     if (winds_once_about_origin(p)) return std::nullopt;
