@@ -376,12 +376,19 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
         i = j;
     }
 
+    // Each end is in one pair at most, and every group is still one end: joining a pair that
+    // meets makes its second end the parent of its first, and no two pairs share an entry, so
+    // the pairs are compared in pieces of the ends on several threads.
     UnionFind groups(2 * o.curves.size());
-    for (Index e = 0; e < partner.size(); ++e) {
-        if (partner[e] != npos && meet(end_point(o, e), end_point(o, partner[e]))) {
-            groups.join(e, partner[e]);
-        }
-    }
+    for_each_piece(
+        partner.size(), piece_count(partner.size(), keys_per_thread),
+        [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t e = begin; e < end; ++e) {
+                if (partner[e] != npos && meet(end_point(o, Index(e)), end_point(o, partner[e]))) {
+                    groups.parent[e] = partner[e];
+                }
+            }
+        });
     partner = std::vector<Index>();
 
     std::vector<bool> stands(keyed.size(), true);
