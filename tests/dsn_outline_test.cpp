@@ -177,19 +177,32 @@ TEST(DsnOutline, CountsTeethAlongTheOutlineAlsoAcrossGaps) {
     EXPECT_EQ(open.tooth_count, 7);
 }
 
+// Every junction of two ends is a corner, listed in the order of the junctions.
+void expect_corners_in_order(const dsn::Outline& o, std::size_t count) {
+    ASSERT_EQ(o.corners.size(), count);
+    for (std::size_t k = 1; k < o.corners.size(); ++k) {
+        const dsn::EndRef& a = o.corners[k - 1].a;
+        const dsn::EndRef& b = o.corners[k].a;
+        ASSERT_LT(*o.junction_of(a.record, a.at_end), *o.junction_of(b.record, b.at_end));
+    }
+}
+
 TEST(DsnOutline, ManyEndsJoinAsFewDo) {
-    // Few ends are sorted into their cells by comparison, many (here 80 000) by radix: either
-    // way every junction is found, and a missing flank leaves exactly its one gap.
-    for (int n : {7, 20000}) {
+    // Few ends are sorted into their cells by comparison, many (here 80 000) by radix, and more
+    // (280 000) keyed, sorted and classified in pieces on several threads: either way every
+    // junction is found, and a missing flank leaves exactly its one gap.
+    for (int n : {7, 20000, 70000}) {
         SCOPED_TRACE(n);
         dsn::Outline closed = dsn::analyse_outline(star(n).parse());
         EXPECT_TRUE(closed.closed());
         EXPECT_EQ(closed.chains.size(), 1u);
         EXPECT_EQ(closed.junction_count(), static_cast<std::size_t>(2 * n));
         EXPECT_EQ(closed.tooth_count, n);
+        expect_corners_in_order(closed, 2 * n);
         dsn::Outline open = dsn::analyse_outline(star(n, 5).parse());
         EXPECT_EQ(open.gaps.size(), 1u);
         EXPECT_EQ(open.tooth_count, n);
+        expect_corners_in_order(open, 2 * n - 2);
     }
 }
 

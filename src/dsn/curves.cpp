@@ -23,16 +23,7 @@ constexpr double plane_normal_tolerance = 1e-9;
 constexpr int max_samples_per_piece = 20000;
 constexpr int min_samples_per_piece = 4;
 
-struct ArcFrame {
-    Point u, v;  // u toward the start, v a quarter turn on about the normal
-};
-
-ArcFrame frame_of(const Arc& a) {
-    ArcFrame f;
-    f.u = normalized(a.begin_vector);
-    f.v = cross(normalized(a.normal), f.u);
-    return f;
-}
+ArcFrame frame_of(const Arc& a) { return arc_frame(a); }
 
 int clamp_samples(double n) {
     if (!(n >= min_samples_per_piece)) return min_samples_per_piece;
@@ -63,6 +54,13 @@ double squared_radius(const Point& p) { return p.x * p.x + p.y * p.y + p.z * p.z
 
 }  // namespace
 
+ArcFrame arc_frame(const Arc& a) {
+    ArcFrame f;
+    f.u = normalized(a.begin_vector);
+    f.v = cross(normalized(a.normal), f.u);
+    return f;
+}
+
 Point normalized(const Point& a) {
     double l = length(a);
     if (!(l > 0) || !std::isfinite(l)) return {};
@@ -81,10 +79,7 @@ Bezier segment_bezier(const Spline& s, std::size_t k) {
 }
 
 Point segment_point(const Spline& s, std::size_t k, double t) {
-    Bezier b = segment_bezier(s, k);
-    double u = 1 - t;
-    return (u * u * u) * b.p0 + (3 * u * u * t) * b.p1 + (3 * u * t * t) * b.p2 +
-           (t * t * t) * b.p3;
+    return bezier_point(segment_bezier(s, k), t);
 }
 
 Point segment_derivative(const Spline& s, std::size_t k, double t) {
@@ -104,12 +99,18 @@ Point arc_direction(const Arc& a, double t) {
     return sense * (-std::sin(t) * f.u + std::cos(t) * f.v);
 }
 
+namespace {
+bool normal_along_z(const Point& n) {
+    return !(std::fabs(n.x) > plane_normal_tolerance || std::fabs(n.y) > plane_normal_tolerance ||
+             n.z == 0);
+}
+}  // namespace
+
+bool lies_in_plane(const Arc& a) { return normal_along_z(normalized(a.normal)); }
+
 std::optional<PlaneArc> plane_arc(const Arc& a) {
     Point n = normalized(a.normal);
-    if (std::fabs(n.x) > plane_normal_tolerance || std::fabs(n.y) > plane_normal_tolerance ||
-        n.z == 0) {
-        return std::nullopt;
-    }
+    if (!normal_along_z(n)) return std::nullopt;
     Point u = normalized(a.begin_vector);
     PlaneArc p;
     p.center = a.center;
@@ -240,9 +241,9 @@ bool finite_point(const Point& p) {
 
 namespace {
 
-// Adds to `box` the points of segment k where x or y turns: each coordinate's derivative is the
+// Adds to `box` the points of a segment where x or y turns: each coordinate's derivative is the
 // quadratic a t^2 + b t + c.
-void add_turning_points(const Spline& s, std::size_t k, const Bezier& b, Box& box) {
+void add_turning_points(const Bezier& b, Box& box) {
     for (int axis = 0; axis < 2; ++axis) {
         auto pick = [axis](const Point& p) { return axis == 0 ? p.x : p.y; };
         double p0 = pick(b.p0), p1 = pick(b.p1), p2 = pick(b.p2), p3 = pick(b.p3);
@@ -261,7 +262,7 @@ void add_turning_points(const Spline& s, std::size_t k, const Bezier& b, Box& bo
             }
         }
         for (int i = 0; i < n; ++i) {
-            if (roots[i] > 0 && roots[i] < 1) box.add(segment_point(s, k, roots[i]));
+            if (roots[i] > 0 && roots[i] < 1) box.add(bezier_point(b, roots[i]));
         }
     }
 }
@@ -283,6 +284,14 @@ int extremes_in_sweep(double t0, double angle, double found[4]) {
         }
     }
     return n;
+}
+
+// The ends of an arc, from its frame and the cosine and sine of its sweep: the same sums as
+// arc_point at 0 and at the sweep.
+void arc_end_points(const Arc& a, const ArcFrame& frame, double ca, double sa, Point& start,
+                    Point& end) {
+    start = a.center + a.radius * (1.0 * frame.u + 0.0 * frame.v);
+    end = a.center + a.radius * (ca * frame.u + sa * frame.v);
 }
 
 void line_facts(const Line& l, CurveFacts& f) {
@@ -308,9 +317,7 @@ void arc_facts(const Arc& a, CurveFacts& f, const Box* known) {
     const Point& v = frame.v;
     const double ca = std::cos(a.angle), sa = std::sin(a.angle);
     const double sense = a.angle < 0 ? -1.0 : 1.0;
-    // The same sums as arc_point and arc_direction at 0 and at the sweep.
-    f.ends.start = a.center + a.radius * (1.0 * u + 0.0 * v);
-    f.ends.end = a.center + a.radius * (ca * u + sa * v);
+    arc_end_points(a, frame, ca, sa, f.ends.start, f.ends.end);
     f.ends.start_direction = sense * (-0.0 * u + 1.0 * v);
     f.ends.end_direction = sense * (-sa * u + ca * v);
     // The chord of the sweep, or the diameter once the sweep passes half a turn.
@@ -323,7 +330,7 @@ void arc_facts(const Arc& a, CurveFacts& f, const Box* known) {
     double found[4];
     if (cu != 0 || cv != 0) {
         int n = extremes_in_sweep(std::atan2(cv, cu), a.angle, found);
-        for (int i = 0; i < n; ++i) f.turns.push_back(length(arc_point(a, found[i])));
+        for (int i = 0; i < n; ++i) f.turns.push_back(length(arc_point(a, frame, found[i])));
     }
     f.turns.push_back(length(f.ends.end));
 
@@ -340,7 +347,7 @@ void arc_facts(const Arc& a, CurveFacts& f, const Box* known) {
     f.box.add(f.ends.end);
     for (double t0 : {std::atan2(v.x, u.x), std::atan2(v.y, u.y)}) {
         int n = extremes_in_sweep(t0, a.angle, found);
-        for (int i = 0; i < n; ++i) f.box.add(arc_point(a, found[i]));
+        for (int i = 0; i < n; ++i) f.box.add(arc_point(a, frame, found[i]));
     }
 }
 
@@ -364,7 +371,7 @@ void spline_facts(const Spline& s, CurveFacts& f, const Box* known) {
         // The curve lies within the box of its control points.
         Box hull;
         for (const Point& p : {b.p0, b.p1, b.p2, b.p3}) hull.add(p);
-        if (!(known && known->contains(hull))) add_turning_points(s, k, b, f.box);
+        if (!(known && known->contains(hull))) add_turning_points(b, f.box);
     }
     f.reach = far;
     for (const Node& node : s.nodes) {
@@ -408,6 +415,21 @@ std::optional<CurveEnds> curve_ends(const Record& r) {
     CurveFacts f;
     if (!curve_facts(r, f)) return std::nullopt;
     return f.ends;
+}
+
+bool curve_end_points(const Record& r, Point& start, Point& end) {
+    if (const Line* l = std::get_if<Line>(&r.body)) {
+        start = l->start;
+        end = l->end;
+    } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
+        arc_end_points(*a, frame_of(*a), std::cos(a->angle), std::sin(a->angle), start, end);
+    } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
+        start = s->nodes.front().point;
+        end = s->nodes.back().point;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 RadiusRange radius_profile(const Record& r, std::vector<double>& turns) {

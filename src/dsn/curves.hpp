@@ -40,6 +40,8 @@ struct CurveEnds {
 };
 // Empty for points and layer names.
 std::optional<CurveEnds> curve_ends(const Record& r);
+// The end points alone, the same as curve_ends gives; false for points and layer names.
+bool curve_end_points(const Record& r, Point& start, Point& end);
 
 // Number of segments of a spline (one fewer than its nodes).
 inline std::size_t segment_count(const Spline& s) { return s.nodes.size() - 1; }
@@ -53,12 +55,27 @@ Bezier segment_bezier(const Spline& s, std::size_t k);
 
 // The point and the derivative (with respect to t) of segment k at t in [0, 1].
 Point segment_point(const Spline& s, std::size_t k, double t);
+// The same point, of a segment whose Bezier is at hand.
+inline Point bezier_point(const Bezier& b, double t) {
+    double u = 1 - t;
+    return (u * u * u) * b.p0 + (3 * u * u * t) * b.p1 + (3 * u * t * t) * b.p2 +
+           (t * t * t) * b.p3;
+}
 Point segment_derivative(const Spline& s, std::size_t k, double t);
 
 // The point of an arc after sweeping t radians from its start (0 <= t <= angle), and the unit
 // direction of travel there.
 Point arc_point(const Arc& a, double t);
 Point arc_direction(const Arc& a, double t);
+// The frame of an arc's plane: u toward its start, v a quarter turn on about its normal; and a
+// point of the arc from a frame worked out once for many points.
+struct ArcFrame {
+    Point u, v;
+};
+ArcFrame arc_frame(const Arc& a);
+inline Point arc_point(const Arc& a, const ArcFrame& f, double t) {
+    return a.center + a.radius * (std::cos(t) * f.u + std::sin(t) * f.v);
+}
 
 // An arc that lies in a plane z = constant, in plane terms: the start lies at polar angle `start`
 // about the center, and the arc sweeps `sweep` radians (positive counter-clockwise seen from +z,
@@ -68,6 +85,8 @@ struct PlaneArc {
     double radius = 0, start = 0, sweep = 0;
 };
 std::optional<PlaneArc> plane_arc(const Arc& a);
+// Whether plane_arc has a plane form for the arc: its normal lies along the z axis.
+bool lies_in_plane(const Arc& a);
 
 // A full circle: a sweep of 2 pi within the generator's own circle tolerance.
 bool is_full_circle(const Arc& a);

@@ -6,9 +6,12 @@
 #include "dsn/outline.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
+
+#include "dsn/parallel.hpp"
 
 namespace dsn {
 
@@ -138,16 +141,28 @@ void walk_chains(const PlaceView& places, const std::vector<Index>& place_of, st
 
 // Records whose ends meet and that have no extent of their own (a fillet of radius 0, a line
 // of length 0) are no piece of the outline: the pieces either side meet directly.
-std::vector<bool> leave_out_points(Outline& o) {
+std::vector<bool> leave_out_points(Outline& o, const BlockArray<float>& reach) {
     std::vector<bool> in_chains(o.curves.size(), true);
     for (std::size_t c = 0; c < o.curves.size(); ++c) {
-        if (o.curves[c].reach <= o.join_tolerance) {
+        if (reach[c] <= o.join_tolerance) {
             in_chains[c] = false;
             o.degenerate.push_back(o.curves[c].record);
         }
     }
     return in_chains;
 }
+
+// One bit an end, in words of 64 ends: threads that set the bits of different words at once do
+// not meet.
+class EndBits {
+  public:
+    explicit EndBits(std::size_t n) : words_((n + 63) / 64, 0) {}
+    bool operator[](std::size_t i) const { return words_[i / 64] >> (i % 64) & 1; }
+    void set(std::size_t i) { words_[i / 64] |= std::uint64_t(1) << (i % 64); }
+
+  private:
+    std::vector<std::uint64_t> words_;
+};
 
 // Below this many keys a comparison sort is quicker: each pass of the radix sort clears and
 // sums its 65 536 counters whatever the number of keys, some 0.3 ms for the four passes, which
@@ -159,7 +174,51 @@ constexpr std::size_t radix_sort_least = 32768;
 // Keys pushed in ascending order of their bits below `from_bit` come out in the same order as
 // a sort by the whole key, since each pass keeps the order of equal digits: the passes start
 // at that bit and need not sort what is already in order.
-void radix_sort(std::vector<std::uint64_t>& keys, int from_bit = 0) {
+void radix_sort(std::vector<std::uint64_t>& keys, int from_bit = 0);
+
+// Keys below this many a thread are sorted on one.
+constexpr std::size_t keys_per_thread = 65536;
+
+// The same order, for many keys, with the keys cut into pieces, one thread each: every pass
+// counts each piece's digits, and each piece then puts its keys where the pieces before it and
+// the smaller digits leave room, in their order, so that each pass keeps the order of equal
+// digits as one thread does. Digits of 10 bits up to bit `to_bit`, where the keys end, so that
+// the counts of every piece stay small.
+void parallel_radix_sort(std::vector<std::uint64_t>& keys, int from_bit, int to_bit) {
+    const std::size_t pieces = piece_count(keys.size(), keys_per_thread);
+    if (pieces < 2) {
+        radix_sort(keys, from_bit);
+        return;
+    }
+    constexpr int digit_bits = 10;
+    constexpr std::size_t digits = std::size_t(1) << digit_bits;
+    std::vector<std::uint64_t> other(keys.size());
+    std::vector<std::array<std::size_t, digits>> count(pieces);
+    for (int shift = from_bit; shift < to_bit; shift += digit_bits) {
+        auto digit = [shift](std::uint64_t k) { return (k >> shift) & (digits - 1); };
+        for_each_piece(keys.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+            count[p].fill(0);
+            for (std::size_t i = begin; i < end; ++i) ++count[p][digit(keys[i])];
+        });
+        std::size_t same = 0;  // keys with the first key's digit
+        for (std::size_t p = 0; p < pieces; ++p) same += count[p][digit(keys[0])];
+        if (same == keys.size()) continue;
+        std::size_t sum = 0;
+        for (std::size_t d = 0; d < digits; ++d) {
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const std::size_t n = count[p][d];
+                count[p][d] = sum;
+                sum += n;
+            }
+        }
+        for_each_piece(keys.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) other[count[p][digit(keys[i])]++] = keys[i];
+        });
+        keys.swap(other);
+    }
+}
+
+void radix_sort(std::vector<std::uint64_t>& keys, int from_bit) {
     if (keys.size() < radix_sort_least) {
         std::sort(keys.begin(), keys.end());
         return;
@@ -214,19 +273,40 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
         const double at = v / cell, f = at - std::floor(at);
         return !(f >= margin && f <= 1 - margin) || !(std::fabs(at) < 524287.0);
     };
-    std::vector<std::uint64_t> keyed;
-    std::vector<bool> near(2 * o.curves.size(), false);
-    keyed.reserve(2 * o.curves.size());
-    for (std::size_t c = 0; c < o.curves.size(); ++c) {
-        if (!in_chains[c]) continue;
-        for (Index e : {Index(2 * c), Index(2 * c + 1)}) {
-            Point p = end_point(o, e);
-            near[e] = near_side(p.x) || near_side(p.y);
-            keyed.push_back(cell_number(p.x) << (end_bits + row_bits) |
-                            cell_number(p.y) << end_bits | e);
-        }
-    }
-    radix_sort(keyed, end_bits);  // the keys are made in the order of their ends
+    // The keys are made in pieces of whole words of `near`, each piece on a thread of its own,
+    // each into its own part of the array, in the order of the ends.
+    const std::size_t curves = o.curves.size();
+    const std::size_t pieces = piece_count(curves, keys_per_thread / 2);
+    constexpr std::size_t curves_a_word = 32;
+    std::vector<std::size_t> first_key(pieces + 1, 0);
+    for_each_piece(
+        curves, pieces,
+        [&](std::size_t p, std::size_t begin, std::size_t end) {
+            std::size_t n = 0;
+            for (std::size_t c = begin; c < end; ++c) n += in_chains[c] ? 2 : 0;
+            first_key[p + 1] = n;
+        },
+        curves_a_word);
+    std::partial_sum(first_key.begin(), first_key.end(), first_key.begin());
+    std::vector<std::uint64_t> keyed(first_key.back());
+    EndBits near(2 * curves);
+    for_each_piece(
+        curves, pieces,
+        [&](std::size_t p, std::size_t begin, std::size_t end) {
+            std::size_t k = first_key[p];
+            for (std::size_t c = begin; c < end; ++c) {
+                if (!in_chains[c]) continue;
+                for (Index e : {Index(2 * c), Index(2 * c + 1)}) {
+                    Point q = end_point(o, e);
+                    if (near_side(q.x) || near_side(q.y)) near.set(e);
+                    keyed[k++] = cell_number(q.x) << (end_bits + row_bits) |
+                                 cell_number(q.y) << end_bits | e;
+                }
+            }
+        },
+        curves_a_word);
+    // The keys are made in the order of their ends; the cells end below bit 63.
+    parallel_radix_sort(keyed, end_bits, end_bits + 2 * row_bits);
     auto cell_of = [&](std::size_t i) { return keyed[i] >> end_bits; };
     auto point_of = [&](std::size_t i) { return end_point(o, Index(keyed[i] & end_mask)); };
     auto end_of = [&](std::size_t i) { return Index(keyed[i] & end_mask); };
@@ -296,12 +376,19 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
         i = j;
     }
 
+    // Each end is in one pair at most, and every group is still one end: joining a pair that
+    // meets makes its second end the parent of its first, and no two pairs share an entry, so
+    // the pairs are compared in pieces of the ends on several threads.
     UnionFind groups(2 * o.curves.size());
-    for (Index e = 0; e < partner.size(); ++e) {
-        if (partner[e] != npos && meet(end_point(o, e), end_point(o, partner[e]))) {
-            groups.join(e, partner[e]);
-        }
-    }
+    for_each_piece(
+        partner.size(), piece_count(partner.size(), keys_per_thread),
+        [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t e = begin; e < end; ++e) {
+                if (partner[e] != npos && meet(end_point(o, Index(e)), end_point(o, partner[e]))) {
+                    groups.parent[e] = partner[e];
+                }
+            }
+        });
     partner = std::vector<Index>();
 
     std::vector<bool> stands(keyed.size(), true);
@@ -366,7 +453,8 @@ UnionFind join_ends(const Outline& o, const std::vector<bool>& in_chains, double
 }
 
 // Numbers the junctions in the order their first end appears, and lists their ends.
-void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind& groups) {
+void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind& groups,
+                      const std::vector<bool>& arc) {
     const std::size_t ends = 2 * o.curves.size();
     o.end_junction.assign(ends, npos);
     for (Index e = 0; e < ends; ++e) {
@@ -388,7 +476,7 @@ void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind&
     for (Index j = 0; j < count; ++j) {
         o.junction_shared[j] = o.junction_list[o.junction_start[j]];
         for (Index k = o.junction_start[j]; k < o.junction_start[j + 1]; ++k) {
-            if (o.curves[o.junction_list[k] / 2].type == arc_record) {
+            if (arc[o.junction_list[k] / 2]) {
                 o.junction_shared[j] = o.junction_list[k];
                 break;
             }
@@ -396,30 +484,51 @@ void number_junctions(Outline& o, const std::vector<bool>& in_chains, UnionFind&
     }
 }
 
-// Loose ends, branch points and the corners of the junctions of two ends.
+// Junctions below this many a thread are classified on one.
+constexpr std::size_t junctions_per_thread = 65536;
+
+// Loose ends, branch points and the corners of the junctions of two ends. A large outline's
+// junctions are classified in pieces, one thread each, and what the pieces find is put
+// together in their order.
 std::vector<Index> classify_junctions(Outline& o) {
+    struct Found {
+        std::vector<Index> loose;
+        std::vector<std::size_t> branches;
+        std::vector<Corner> corners;
+    };
+    const std::size_t junctions = o.junction_count();
+    const std::size_t pieces = piece_count(junctions, junctions_per_thread);
+    std::vector<Found> found(pieces);
+    for_each_piece(junctions, pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        Found& f = found[p];
+        for (Index j = static_cast<Index>(begin); j < end; ++j) {
+            const Index first = o.junction_start[j];
+            const std::size_t n = o.junction_start[j + 1] - first;
+            if (j + look_ahead < junctions) {
+                const Index ahead = o.junction_start[j + look_ahead];
+                for (Index k = ahead;
+                     k < std::min<Index>(ahead + 2, o.junction_start[j + look_ahead + 1]); ++k) {
+                    prefetch_curve(o, o.junction_list[k]);
+                }
+            }
+            if (n == 1) f.loose.push_back(j);
+            if (n > 2) f.branches.push_back(j);
+            if (n == 2) {
+                const Index a = o.junction_list[first], b = o.junction_list[first + 1];
+                double turn = turn_between(leaving_direction(o.curves[a / 2], a % 2),
+                                           leaving_direction(o.curves[b / 2], b % 2));
+                if (!(turn <= corner_tolerance)) {
+                    f.corners.push_back(
+                        Corner{end_ref(o, a), end_ref(o, b), o.junction_point(j), turn});
+                }
+            }
+        }
+    });
     std::vector<Index> loose;
-    for (Index j = 0; j < o.junction_count(); ++j) {
-        const Index first = o.junction_start[j];
-        const std::size_t n = o.junction_start[j + 1] - first;
-        if (j + look_ahead < o.junction_count()) {
-            const Index ahead = o.junction_start[j + look_ahead];
-            for (Index k = ahead;
-                 k < std::min<Index>(ahead + 2, o.junction_start[j + look_ahead + 1]); ++k) {
-                prefetch_curve(o, o.junction_list[k]);
-            }
-        }
-        if (n == 1) loose.push_back(j);
-        if (n > 2) o.branches.push_back(j);
-        if (n == 2) {
-            const Index a = o.junction_list[first], b = o.junction_list[first + 1];
-            double turn = turn_between(leaving_direction(o.curves[a / 2], a % 2),
-                                       leaving_direction(o.curves[b / 2], b % 2));
-            if (!(turn <= corner_tolerance)) {
-                o.corners.push_back(
-                    Corner{end_ref(o, a), end_ref(o, b), o.junction_point(j), turn});
-            }
-        }
+    for (const Found& f : found) {
+        loose.insert(loose.end(), f.loose.begin(), f.loose.end());
+        o.branches.insert(o.branches.end(), f.branches.begin(), f.branches.end());
+        o.corners.insert(o.corners.end(), f.corners.begin(), f.corners.end());
     }
     return loose;
 }
@@ -651,7 +760,6 @@ void OutlineBuilder::add(std::size_t index, const Record& r, const CurveFacts& f
     }
     c.start_direction = Direction(facts.ends.start_direction);
     c.end_direction = Direction(facts.ends.end_direction);
-    c.reach = rounded_up(facts.reach);
     c.offset = r.offset;
     c.record = static_cast<Index>(index);
     c.type = r.type;
@@ -670,6 +778,8 @@ void OutlineBuilder::add(std::size_t index, const Record& r, const CurveFacts& f
     }
     ends_box_.add(facts.box);
     o_.curves.push_back(c);
+    reach_.push_back(rounded_up(facts.reach));
+    arc_.push_back(r.type == arc_record);
     ++o_.curve_count;
 }
 
@@ -679,11 +789,13 @@ Outline OutlineBuilder::finish() {
     if (o.curve_count == 0) return o;
     o.join_tolerance = join_tolerance_for(o.largest_radius, extent_, ends_box_);
 
-    std::vector<bool> in_chains = leave_out_points(o);
+    std::vector<bool> in_chains = leave_out_points(o, reach_);
+    reach_ = BlockArray<float>();
     {
         UnionFind groups = join_ends(o, in_chains, extent_);
-        number_junctions(o, in_chains, groups);
+        number_junctions(o, in_chains, groups, arc_);
     }
+    arc_ = std::vector<bool>();
     std::vector<Index> loose = classify_junctions(o);
     pair_gaps(o, loose);
 
@@ -691,7 +803,13 @@ Outline OutlineBuilder::finish() {
     walk_chains(PlaceView{o.junction_start, o.junction_list}, o.end_junction, o.curves.size(),
                 o.chains, pieces);
     o.pieces.reserve(pieces.size());
-    for (Index e : pieces) o.pieces.push_back(ChainPiece{o.curves[e / 2].record, e % 2 == 1});
+    // Records are numbered as their curves when the file holds nothing else (the numbers only
+    // grow, and the last curve's is its own), and need not be looked up then.
+    const bool records_are_curves = o.curves[o.curves.size() - 1].record == o.curves.size() - 1;
+    for (Index e : pieces) {
+        o.pieces.push_back(
+            ChainPiece{records_are_curves ? e / 2 : o.curves[e / 2].record, e % 2 == 1});
+    }
 
     o.tooth_count = count_teeth(o, pieces, turns_);
     turns_.clear();

@@ -63,11 +63,10 @@ struct Direction {
 struct CurveInfo {
     Point start, end;  // for arcs, where the writer that asked for the outline draws them
     Direction start_direction, end_direction;  // of travel, start to end
-    float reach = 0;                           // how far the curve gets from its start, rounded up
     std::uint32_t record = 0;                  // index of the record in the file
-    std::size_t offset = 0;                    // of the record in the file
     std::uint8_t type = 0, layer = 0, color = 0;
-    bool turns = false;  // whether the curve turns between moving outwards and inwards
+    bool turns = false;      // whether the curve turns between moving outwards and inwards
+    std::size_t offset = 0;  // of the record in the file
 };
 
 // An array that grows in blocks of fixed size: appending never copies what is there beyond
@@ -188,6 +187,10 @@ class OutlineBuilder {
     // order: few, since most pieces of a gear run one way only.
     std::vector<std::pair<std::uint32_t, double>> turns_;
     Box ends_box_;  // of the curves, and of their ends as the outline takes them
+    // Kept beside the curves, for the passes over all of them that need only these: how far
+    // each curve gets from its start (rounded up), and which curves are arcs.
+    BlockArray<float> reach_;
+    std::vector<bool> arc_;
 };
 
 // The join tolerance of an outline whose largest distance from the origin is `radius`, whose

@@ -32,14 +32,15 @@ void PartSurvey::take(const Record& r, const RadiusRange* radii) {
         }
     } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
         ++curves_;
-        std::optional<PlaneArc> p = plane_arc(*a);
-        const bool centred = p && std::hypot(p->center.x, p->center.y) <= relative * p->radius;
+        // An arc in the plane, about the origin.
+        const bool centred =
+            lies_in_plane(*a) && std::hypot(a->center.x, a->center.y) <= relative * a->radius;
         if (centred && is_full_circle(*a)) {
-            circles_.push_back(p->radius);
+            circles_.push_back(a->radius);
             return;
         }
         largest_other_ = std::max(largest_other_, largest());
-        if (centred) centred_arcs_.push_back(p->radius);
+        if (centred) centred_arcs_.push_back(a->radius);
     } else if (std::holds_alternative<Spline>(r.body)) {
         ++curves_;
         ++splines_;

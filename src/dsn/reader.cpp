@@ -66,8 +66,8 @@ class Cursor {
             bits = (bits << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
         double v;
         std::memcpy(&v, &bits, sizeof v);
-        if (!std::isfinite(v)) {
-            throw FormatError(position(), std::string(what) + " is not a finite number");
+        if (!std::isfinite(v)) [[unlikely]] {
+            not_finite(what);
         }
         position_ += 8;
         return v;
@@ -88,11 +88,19 @@ class Cursor {
 
   private:
     void need(std::size_t n, const char* what) const {
-        if (left() < n) {
-            throw FormatError(position(), std::string("file ends inside ") + what + " (" +
-                                              std::to_string(n) + " bytes needed, " +
-                                              std::to_string(left()) + " left)");
+        if (left() < n) [[unlikely]] {
+            short_of(n, what);
         }
+    }
+    // The faults, kept out of line so that the checks of every field stay small enough to be
+    // inlined.
+    [[noreturn, gnu::noinline, gnu::cold]] void not_finite(const char* what) const {
+        throw FormatError(position(), std::string(what) + " is not a finite number");
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void short_of(std::size_t n, const char* what) const {
+        throw FormatError(position(), std::string("file ends inside ") + what + " (" +
+                                          std::to_string(n) + " bytes needed, " +
+                                          std::to_string(left()) + " left)");
     }
 
     std::span<const std::uint8_t> bytes_;
@@ -341,22 +349,33 @@ bool RecordReader::next(Record& r) {
     r.layer = c.u8();
     r.color = c.u8();
     r.extra = c.u32();
+    // A body decoded whole replaces the one before. A spline's nodes are kept aside while the
+    // record holds something else, for the next spline to reuse.
+    auto set_body = [&](auto&& body) {
+        if (Spline* s = std::get_if<Spline>(&r.body)) spare_nodes_ = std::move(s->nodes);
+        r.body = std::forward<decltype(body)>(body);
+    };
     switch (type) {
         case point_record:
-            r.body = c.point("point");
+            set_body(c.point("point"));
             break;
         case line_record: {
             Line l;
             l.start = c.point("line start");
             l.end = c.point("line end");
-            r.body = l;
+            set_body(l);
             break;
         }
         case arc_record:
-            r.body = read_arc(c);
+            set_body(read_arc(c));
             break;
         case spline_record: {
-            if (!std::holds_alternative<Spline>(r.body)) r.body = Spline{};
+            if (!std::holds_alternative<Spline>(r.body)) {
+                Spline s;
+                s.nodes = std::move(spare_nodes_);
+                spare_nodes_.clear();
+                r.body = std::move(s);
+            }
             read_spline(c, std::get<Spline>(r.body));
             break;
         }
@@ -364,7 +383,7 @@ bool RecordReader::next(Record& r) {
             std::string field = c.text(layer_name_size);
             LayerName n;
             n.name = field.substr(0, field.find('\0'));
-            r.body = std::move(n);
+            set_body(std::move(n));
             break;
         }
     }

@@ -154,6 +154,7 @@ class RecordReader {
     std::size_t base_ = 0;             // the file offset of buffer_[0]
     bool at_eof_ = false;
     std::size_t count_ = 0;
+    std::vector<Node> spare_nodes_;
 };
 
 // Decodes a whole design file. Throws FormatError with the offset and the reason on any fault:

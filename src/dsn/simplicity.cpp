@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "dsn/curves.hpp"
+#include "dsn/parallel.hpp"
 
 namespace dsn {
 
@@ -57,6 +58,15 @@ double segment_distance(const P2& p, const P2& q, const P2& r) {
     double t = l2 > 0 ? ((r.x - p.x) * dx + (r.y - p.y) * dy) / l2 : 0;
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(r.x - (p.x + t * dx), r.y - (p.y + t * dy));
+}
+
+// Whether p lies within `tolerance` of q. A distance is never below either of its legs, so a
+// point off by more than that along x or y is not within it, and most are told so without the
+// distance itself.
+bool within(const P2& p, const P2& q, double tolerance) {
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    if (std::fabs(dx) > tolerance || std::fabs(dy) > tolerance) return false;
+    return std::hypot(dx, dy) <= tolerance;
 }
 
 int edge_count(double n) {
@@ -256,6 +266,70 @@ class RingWalk {
     bool forwards_ = true;
 };
 
+// The ring walk taken ahead a window of vertices at a time, with the polar angle of each vertex
+// and the step to it from the one before (in (-pi, pi]) worked out over the window on several
+// threads when it is large: the same vertices in the same order, with the same figures, as
+// walking and working them out one by one. Walking ahead past where the caller stops costs no
+// more than the window.
+class WalkAhead {
+  public:
+    struct Step {
+        Index vertex;
+        bool back_at_start, broken;
+        std::size_t pieces_walked;
+    };
+    // `most` bounds the vertices the caller can ask for, so that a small ring takes a small
+    // window.
+    WalkAhead(const Polylines& p, std::size_t most)
+        : p_(p), walk_(p), window_(std::min(most, largest_window)) {}
+    const Step& next() {
+        if (at_ == steps_.size()) refill();
+        return steps_[at_++];
+    }
+    // The step in polar angle to the vertex of the last step from the vertex before (0 for the
+    // first vertex).
+    double turn() const { return turns_[at_ - 1]; }
+
+  private:
+    static constexpr std::size_t largest_window = 65536, angles_per_thread = 16384;
+    void refill() {
+        steps_.resize(window_);
+        angles_.resize(window_);
+        turns_.resize(window_);
+        const bool first = !walked_;
+        const double before = walked_ ? angles_.back() : 0;
+        walked_ = true;
+        for (Step& s : steps_) {
+            s.vertex = walk_.next(s.back_at_start);
+            s.broken = walk_.broken;
+            s.pieces_walked = walk_.pieces_walked;
+        }
+        for_each_piece(
+            window_, piece_count(window_, angles_per_thread),
+            [&](std::size_t, std::size_t begin, std::size_t end) {
+                auto angle_of = [&](std::size_t k) {
+                    const P2& v = p_.v[steps_[k].vertex];
+                    return std::atan2(v.y, v.x);
+                };
+                // The angle before the piece, worked out again where another thread
+                // works it out for its own piece: the same figure.
+                double previous = begin > 0 ? angle_of(begin - 1) : before;
+                for (std::size_t k = begin; k < end; ++k) {
+                    angles_[k] = angle_of(k);
+                    turns_[k] = k == 0 && first ? 0 : std::remainder(angles_[k] - previous, 2 * pi);
+                    previous = angles_[k];
+                }
+            });
+        at_ = 0;
+    }
+    const Polylines& p_;
+    RingWalk walk_;
+    std::size_t window_, at_ = 0;
+    std::vector<Step> steps_;
+    std::vector<double> angles_, turns_;
+    bool walked_ = false;
+};
+
 bool winds_once_about_origin(const Polylines& p) {
     const OutlineJoins& j = p.joins;
     const std::size_t pieces = p.first.size() - 1;
@@ -267,7 +341,6 @@ bool winds_once_about_origin(const Polylines& p) {
     constexpr std::size_t kept = max_radial_run + 4;
     Index recent[kept];
     auto at = [&](std::size_t i) -> const P2& { return p.v[recent[i % kept]]; };
-    auto angle = [](const P2& v) { return std::atan2(v.y, v.x); };
     auto radius = [](const P2& v) { return std::hypot(v.x, v.y); };
     // Edge i runs from ring vertex i to i + 1.
     auto meet = [&](std::size_t a, std::size_t b) {
@@ -306,25 +379,19 @@ bool winds_once_about_origin(const Polylines& p) {
         run = 0;
         return true;
     };
-    RingWalk walk(p);
-    bool back = false;
-    recent[i % kept] = walk.next(back);
-    double angle_a = angle(at(i)), radius_a = radius(at(i));
+    WalkAhead walk(p, p.v.size() + kept + 2);
+    recent[i % kept] = walk.next().vertex;
     for (;; ++i) {
-        const Index v = walk.next(back);
-        if (walk.broken || walk.pieces_walked > pieces + kept) return false;
-        if (back && n == 0) {
+        const WalkAhead::Step& step = walk.next();
+        if (step.broken || step.pieces_walked > pieces + kept) return false;
+        if (step.back_at_start && n == 0) {
             n = i + 1 - kept;  // the number of vertices of the ring
-            if (n < 3 || walk.pieces_walked != pieces) return false;
+            if (n < 3 || step.pieces_walked != pieces) return false;
         }
-        recent[(i + 1) % kept] = v;
+        recent[(i + 1) % kept] = step.vertex;
         const P2& b = at(i + 1);
         if (b.x == 0 && b.y == 0) return false;
-        const double angle_b = angle(b), radius_b = radius(b);
-        const double d = std::remainder(angle_b - angle_a, 2 * pi);
-        const double dr = radius_b - radius_a;
-        angle_a = angle_b;
-        radius_a = radius_b;
+        const double d = walk.turn();
         // Steps after the walk is round again only finish a run that lasts through its start.
         const bool again = n != 0 && i >= kept + n;
         if (std::fabs(d) > star_step) {
@@ -340,6 +407,8 @@ bool winds_once_about_origin(const Polylines& p) {
             if (n != 0 && i + 1 >= kept + n && run == 0 && !unchecked) break;
             continue;
         }
+        // The radii matter only along a radial run.
+        const double dr = radius(b) - radius(at(i));
         if (dr == 0) return false;
         const int s = dr > 0 ? 1 : -1;
         if (run == 0) {
@@ -461,21 +530,22 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
     const Index start_junction = joins_.end_junction[2 * c];
     const Index end_junction = joins_.end_junction[2 * c + 1];
     if (start_junction == none) return;
-    const std::optional<CurveEnds> ends = curve_ends(r);
-    if (!ends) return;
+    Point start, end;
+    if (!curve_end_points(r, start, end)) return;
     buffer_.clear();
     auto put = [&](const Point& q) { buffer_.push_back({q.x, q.y}); };
     // An end at a junction that an earlier end reached is drawn at that end's vertex.
     auto end_vertex = [&](Index j, const Point& q) {
         return junction_vertex_[j] == none ? P2{q.x, q.y} : v_[junction_vertex_[j]];
     };
-    const P2 first = end_vertex(start_junction, ends->start);
+    const P2 first = end_vertex(start_junction, start);
     buffer_.push_back(first);
     if (const Arc* a = std::get_if<Arc>(&r.body)) {
         const double step =
             a->radius > chord_tolerance_ ? 2 * std::acos(1 - chord_tolerance_ / a->radius) : pi;
         const int n = edge_count(std::fabs(a->angle) / std::min(step, arc_step));
-        for (int i = 1; i < n; ++i) put(arc_point(*a, a->angle * i / n));
+        const ArcFrame frame = arc_frame(*a);
+        for (int i = 1; i < n; ++i) put(arc_point(*a, frame, a->angle * i / n));
     } else if (const Spline* s = std::get_if<Spline>(&r.body)) {
         for (std::size_t k = 0; k < segment_count(*s); ++k) {
             // A polyline of n pieces strays at most max|B''| / (8 n^2) from a cubic, and
@@ -496,7 +566,7 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
                 add_turning_points(b.p0.y, b.p1.y, b.p2.y, b.p3.y, parameters_);
                 std::sort(parameters_.begin(), parameters_.end());
             }
-            for (double u : parameters_) put(segment_point(*s, k, u));
+            for (double u : parameters_) put(bezier_point(b, u));
             if (k + 1 < segment_count(*s)) put(s->nodes[k + 1].point);
         }
     }
@@ -505,7 +575,7 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
     // closer than that to an end are that end.
     const P2 last = end_junction == start_junction && junction_vertex_[start_junction] == none
                         ? first
-                        : end_vertex(end_junction, ends->end);
+                        : end_vertex(end_junction, end);
     const Index at = static_cast<Index>(v_.size());
     if (at > none - 1 - buffer_.size()) {
         throw FormatError(r.offset, "too many pieces to check whether the outline is simple");
@@ -516,8 +586,8 @@ void SimplicityCheck::add(std::size_t index, const Record& r) {
         const P2 q = buffer_[i];
         if (q.x == previous.x && q.y == previous.y) continue;
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
-        if (std::hypot(q.x - first.x, q.y - first.y) <= joins_.join_tolerance) continue;
-        if (std::hypot(q.x - last.x, q.y - last.y) <= joins_.join_tolerance) continue;
+        if (within(q, first, joins_.join_tolerance)) continue;
+        if (within(q, last, joins_.join_tolerance)) continue;
         v_.push_back(q);
         previous = q;
     }
@@ -544,8 +614,13 @@ std::optional<SelfContact> SimplicityCheck::finish() {
         largest = std::max({largest, std::fabs(v_[i].x), std::fabs(v_[i].y)});
     }
     const int scale = largest > 0 ? std::ilogb(largest) + 1 : 0;
+    // A product with the power of two, where that power is a number, is rounded as ldexp rounds
+    // (both are the exact value, rounded once), and quicker.
+    const double factor = std::ldexp(1.0, -scale);
+    const bool by_product = factor > 0 && std::isfinite(factor);
     for (std::size_t i = 0; i < v_.size(); ++i) {
-        v_[i] = {std::ldexp(v_[i].x, -scale), std::ldexp(v_[i].y, -scale)};
+        v_[i] = by_product ? P2{v_[i].x * factor, v_[i].y * factor}
+                           : P2{std::ldexp(v_[i].x, -scale), std::ldexp(v_[i].y, -scale)};
     }
     const Polylines p{v_, first_, curve_, record_, joins_};
     if (winds_once_about_origin(p)) return std::nullopt;

@@ -66,14 +66,16 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
     OutlineBuilder builder(arc_end);
     CurveFacts facts;
     PartSurvey part;
+    // Counted in arrays as the records come, into the maps at the end.
+    std::size_t by_type[256] = {}, by_color[256] = {}, by_layer[256] = {};
     s.header = passes.read([&](std::size_t index, const Record& r) {
         ++s.record_count;
-        ++s.records_by_type[r.type];
+        ++by_type[r.type];
         s.layers.add(r);
         if (!curve_facts(r, facts, &s.box)) return;
         part.add(r, facts.radii);
-        ++s.curves_by_color[r.color];
-        ++s.curves_by_layer[r.layer];
+        ++by_color[r.color];
+        ++by_layer[r.layer];
         builder.add(index, r, facts);
         s.box.add(facts.box);
         s.derived_finite = s.derived_finite && facts.derived_finite;
@@ -81,11 +83,21 @@ Survey survey(RecordPasses& passes, ArcEndFunction arc_end) {
             s.base_radius = facts.base_radius;
         }
     });
+    auto counts = [](const std::size_t(&n)[256], std::map<std::uint8_t, std::size_t>& to) {
+        for (std::size_t k = 0; k < 256; ++k) {
+            if (n[k] > 0) to[static_cast<std::uint8_t>(k)] = n[k];
+        }
+    };
+    counts(by_type, s.records_by_type);
+    counts(by_color, s.curves_by_color);
+    counts(by_layer, s.curves_by_layer);
     s.outline = builder.finish();
     s.part = part.finish();
-    for (std::size_t c = 0; c < s.outline.curves.size(); ++c) {
-        if (!s.outline.is_degenerate(c)) ++s.exported_by_layer[s.outline.curves[c].layer];
+    // Every curve is drawn but those of no extent, which are few.
+    for (std::size_t record : s.outline.degenerate) {
+        --by_layer[s.outline.curves[*s.outline.curve_of(record)].layer];
     }
+    counts(by_layer, s.exported_by_layer);
     return s;
 }
 
