@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsn/mesh.hpp"
@@ -120,19 +121,42 @@ TEST(DsnMesh, WhereTheOutlineStartsDoesNotChangeTheFigures) {
 }
 
 TEST(DsnMesh, AStepLooksNearTheContactAsItWouldLookEverywhere) {
-    // The same steps with the outlines' angle index dropped, so that every point is looked at,
-    // and with the points' angles and radii not held (as for a large gear), so that they are
-    // worked out where a step looks.
+    // The same steps with the outlines' angle index dropped, so that every point is looked at;
+    // with the points' angles and radii not held, so that they are worked out where a step
+    // looks; and with no points held at all (as for a large gear), so that each is worked out
+    // from its piece.
     Built p = involute_gear({20, 2, 20, 0.01}), g = involute_gear({35, 2, 20, 0.01});
     const dsn::mesh_detail::Pair indexed(p.drawing, g.drawing, p.pitch_radius + g.pitch_radius);
-    dsn::mesh_detail::Pair everywhere = indexed, worked_out = indexed;
+    dsn::mesh_detail::Pair everywhere = indexed, worked_out = indexed, unheld = indexed;
     everywhere.pinion.spans.clear();
     everywhere.gear.spans.clear();
     for (dsn::mesh_detail::Shape* s : {&worked_out.pinion, &worked_out.gear}) {
         s->angle.clear();
         s->radius.clear();
     }
-    for (const dsn::mesh_detail::Pair* other : {&everywhere, &worked_out}) {
+    unheld.pinion = dsn::mesh_detail::prepare_shape(p.drawing, 0);
+    unheld.gear = dsn::mesh_detail::prepare_shape(g.drawing, 0);
+    for (const auto& [held, made] :
+         {std::pair{&indexed.pinion, &unheld.pinion}, std::pair{&indexed.gear, &unheld.gear}}) {
+        ASSERT_TRUE(made->ring.empty());
+        EXPECT_EQ(made->point_count(), held->ring.size());
+        EXPECT_EQ(made->tooth_centre, held->tooth_centre);
+        ASSERT_EQ(made->spans.size(), held->spans.size());
+        for (std::size_t b = 0; b < held->spans.size(); ++b) {
+            EXPECT_EQ(made->spans[b].centre, held->spans[b].centre);
+            EXPECT_EQ(made->spans[b].half, held->spans[b].half);
+        }
+    }
+    // The picture's outline of the gear, finer within a box about the mesh.
+    const dsn::mesh_detail::Pair::Box box{3, -2, 7, 2};
+    const dsn::Ring a = indexed.world_ring(true, 0.1, 0.01, &box);
+    const dsn::Ring b = unheld.world_ring(true, 0.1, 0.01, &box);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_EQ(a[i].y, b[i].y);
+    }
+    for (const dsn::mesh_detail::Pair* other : {&everywhere, &worked_out, &unheld}) {
         for (int k = 0; k < 8; ++k) {
             SCOPED_TRACE(k);
             const double angle = 2 * pi / 20 * k / 8;

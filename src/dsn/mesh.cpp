@@ -16,6 +16,7 @@
 #include "dsn/mesh.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <numbers>
 #include <span>
 #include <system_error>
+#include <thread>
 #if __has_include(<malloc.h>)
 #include <malloc.h>  // malloc_trim
 #endif
@@ -205,48 +207,124 @@ double signed_area(const std::vector<Sample>& ring) {
 
 namespace {
 
-// The most points of a gear whose polar angles and radii are held.
-constexpr std::size_t held_polar_points = std::size_t(1) << 20;
-
 // A ring point's polar angle and radius: held for a rack's, a ring's or a small gear's shape,
 // worked out when looked at for a large gear's, whose outline may hold millions of points.
-double point_angle(const Shape& s, std::size_t i) {
-    return s.angle.empty() ? std::atan2(s.ring[i].p.y, s.ring[i].p.x) : s.angle[i];
+double point_angle(const Shape& s, std::size_t i, const Sample& x) {
+    return s.angle.empty() ? std::atan2(x.p.y, x.p.x) : s.angle[i];
 }
 
-double point_radius(const Shape& s, std::size_t i) {
-    return s.radius.empty() ? length(s.ring[i].p) : s.radius[i];
+double point_radius(const Shape& s, std::size_t i, const Sample& x) {
+    return s.radius.empty() ? length(x.p) : s.radius[i];
 }
 
 // The angles each block of ring points spans, found by following the points round: a step
 // between neighbours of more than a quarter turn, or a block that spans more than a half
 // turn, leaves the block spanning every angle (looked into at every step), so that no point is
 // ever passed over.
+AngleSpan block_span(const Shape& s, std::size_t first) {
+    const std::size_t last = std::min(s.point_count(), first + Shape::angle_block);
+    double u = 0, lo = 0, hi = 0;
+    bool bounded = true;
+    double first_angle = 0, before = 0;
+    s.visit(first, last, [&](std::size_t i, const Sample& x) {
+        const double here = point_angle(s, i, x);
+        if (i == first) {
+            first_angle = before = here;
+            return;
+        }
+        if (!bounded) return;
+        const double step = wrap_pi(here - before);
+        before = here;
+        bounded = std::fabs(step) <= 0.5 * pi;
+        u += step;
+        lo = std::min(lo, u);
+        hi = std::max(hi, u);
+    });
+    bounded = bounded && hi - lo <= pi;
+    // A billionth of a radian more than the angles' own rounding over a block could ever add
+    // up to.
+    return bounded ? AngleSpan{first_angle + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
+                   : AngleSpan{0, pi};
+}
+
 void index_angles(Shape& s) {
-    const std::size_t n = s.ring.size();
+    const std::size_t n = s.point_count();
     s.spans.clear();
     s.spans.reserve((n + Shape::angle_block - 1) / Shape::angle_block);
     for (std::size_t first = 0; first < n; first += Shape::angle_block) {
-        const std::size_t last = std::min(n, first + Shape::angle_block);
-        double u = 0, lo = 0, hi = 0;
-        bool bounded = true;
-        const double first_angle = point_angle(s, first);
-        double before = first_angle;
-        for (std::size_t i = first + 1; i < last && bounded; ++i) {
-            const double here = point_angle(s, i);
-            const double step = wrap_pi(here - before);
-            before = here;
-            bounded = std::fabs(step) <= 0.5 * pi;
-            u += step;
-            lo = std::min(lo, u);
-            hi = std::max(hi, u);
-        }
-        bounded = bounded && hi - lo <= pi;
-        // A billionth of a radian more than the angles' own rounding over a block could ever
-        // add up to.
-        s.spans.push_back(bounded ? AngleSpan{first_angle + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
-                                  : AngleSpan{0, pi});
+        s.spans.push_back(block_span(s, first));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the outline's segments cross the middle radius, rising and falling, in ring order.
+struct Crossings {
+    double middle = 0;
+    std::vector<double> rises, falls;
+    void add(const Point& p, double rp, const Point& q, double rq) {
+        if ((rp < middle) == (rq < middle)) return;
+        double f = (middle - rp) / (rq - rp);
+        Point x = p + f * (q - p);
+        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
+    }
+    // Those of points first <= i < last, each to the next (point 0 after the last).
+    void add_from(const Shape& s, std::size_t first, std::size_t last) {
+        const std::size_t n = s.point_count();
+        if (first >= last) return;
+        Point p;
+        double rp = 0;
+        bool started = false;
+        auto take = [&](std::size_t, const Sample& x) {
+            const double rq = length(x.p);
+            if (started) add(p, rp, x.p, rq);
+            started = true;
+            p = x.p;
+            rp = rq;
+        };
+        s.visit(first, last, take);
+        s.visit(last % n, last % n + 1, take);
+    }
+    double centre() const {
+        if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
+        double rise = rises.front();
+        double best_span = 4 * pi;
+        for (double f : falls) {
+            double span = f - rise;
+            while (span <= 0) span += 2 * pi;
+            best_span = std::min(best_span, span);
+        }
+        return rise + 0.5 * best_span;
+    }
+};
+
+// A large gear's ring gone through once, shared among threads in stretches of whole blocks: the
+// angles each block spans, and the centre of a tooth from the crossings gathered in ring order.
+void index_angles_and_find_centre(Shape& s, double middle) {
+    const std::size_t n = s.point_count(), block = Shape::angle_block;
+    const std::size_t blocks = (n + block - 1) / block;
+    s.spans.assign(blocks, AngleSpan{});
+    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(
+        std::thread::hardware_concurrency(), 1, std::max<std::size_t>(1, blocks / 256)));
+    std::vector<Crossings> parts(threads, Crossings{middle, {}, {}});
+    auto work = [&](unsigned t) {
+        const std::size_t b0 = blocks * t / threads, b1 = blocks * (t + 1) / threads;
+        for (std::size_t b = b0; b < b1; ++b) s.spans[b] = block_span(s, b * block);
+        parts[t].add_from(s, b0 * block, std::min(n, b1 * block));
+    };
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+        work(0);
+    }
+    Crossings all{middle, {}, {}};
+    for (const Crossings& part : parts) {
+        all.rises.insert(all.rises.end(), part.rises.begin(), part.rises.end());
+        all.falls.insert(all.falls.end(), part.falls.begin(), part.falls.end());
+    }
+    s.tooth_centre = all.centre();
 }
 
 }  // namespace
@@ -254,29 +332,131 @@ void index_angles(Shape& s) {
 // The polar angle of a tooth's centre line (of a space's, for a ring run counter-clockwise):
 // halfway between where the outline rises through the middle radius and where it next falls.
 double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle) {
-    std::vector<double> rises, falls;
+    Crossings c{middle, {}, {}};
     const std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Point& p = ring[i].p;
         const Point& q = ring[(i + 1) % n].p;
-        double rp = length(p), rq = length(q);
-        if ((rp < middle) == (rq < middle)) continue;
-        double f = (middle - rp) / (rq - rp);
-        Point x = p + f * (q - p);
-        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
+        c.add(p, length(p), q, length(q));
     }
-    if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
-    double rise = rises.front();
-    double best_span = 4 * pi;
-    for (double f : falls) {
-        double span = f - rise;
-        while (span <= 0) span += 2 * pi;
-        best_span = std::min(best_span, span);
-    }
-    return rise + 0.5 * best_span;
+    return c.centre();
 }
 
-Shape prepare_shape(const Drawing& d) {
+double centre_between_rise_and_fall(const Shape& shape, double middle) {
+    Crossings c{middle, {}, {}};
+    c.add_from(shape, 0, shape.point_count());
+    return c.centre();
+}
+
+namespace {
+
+// The largest closed chain, the gear's outside, flattened into held points with their polar
+// angles and radii.
+void flatten_whole(Shape& s, const std::vector<Chain>& chains,
+                   const std::vector<ChainPiece>& chain_pieces, const Drawing& d) {
+    std::vector<Sample> best;
+    double best_area = 0;
+    std::vector<Sample> part;
+    std::size_t next_piece = 0;
+    for (const Chain& chain : chains) {
+        if (!chain.closed) continue;
+        std::vector<Sample> ring;
+        for (const ChainPiece& cp :
+             std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
+            // A reversed record is run from its last segment's end.
+            const std::size_t count = pieces_in(d.records[cp.record]);
+            part.clear();
+            for (std::size_t k = 0; k < count; ++k, ++next_piece) {
+                flatten(s.pieces[next_piece], static_cast<int>(next_piece), s.tolerance, part);
+            }
+            if (cp.reversed) std::reverse(part.begin(), part.end());
+            ring.insert(ring.end(), part.begin(), part.end());
+        }
+        double area = signed_area(ring);
+        if (std::fabs(area) > std::fabs(best_area)) {
+            best_area = area;
+            best = std::move(ring);
+        }
+    }
+    if (best.empty()) throw MeshError("the outline is not closed: mesh needs a whole gear");
+    // Counter-clockwise, so that the material lies on the left of the direction of travel.
+    if (best_area < 0) std::reverse(best.begin(), best.end());
+    s.ring = std::move(best);
+    s.angle.reserve(s.ring.size());
+    s.radius.reserve(s.ring.size());
+    for (const Sample& x : s.ring) {
+        s.angle.push_back(std::atan2(x.p.y, x.p.x));
+        s.radius.push_back(length(x.p));
+    }
+}
+
+// The same ring as its pieces in ring order, its points left to be worked out where they are
+// looked at: a step of a large gear looks at a few of its teeth.
+void flatten_when_looked_at(Shape& s, const std::vector<Chain>& chains,
+                            const std::vector<ChainPiece>& chain_pieces, const Drawing& d,
+                            const std::vector<std::int32_t>& chords) {
+    std::vector<Shape::RingPiece> best;
+    double best_area = 0;
+    std::uint32_t next_piece = 0;
+    for (const Chain& chain : chains) {
+        if (!chain.closed) continue;
+        std::vector<Shape::RingPiece> ring;
+        for (const ChainPiece& cp :
+             std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
+            // A reversed record is run from its last segment's end.
+            const auto count = static_cast<std::uint32_t>(pieces_in(d.records[cp.record]));
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t piece =
+                    cp.reversed ? next_piece + count - 1 - k : next_piece + k;
+                ring.push_back({piece, cp.reversed ? -chords[piece] : chords[piece]});
+            }
+            next_piece += count;
+        }
+        // The signed area, summed over the points in the order the flattening makes them.
+        double area = 0;
+        Point first, p;
+        bool started = false;
+        for (const Shape::RingPiece& rp : ring) {
+            const Piece& piece = s.pieces[rp.piece];
+            const int n = rp.chords < 0 ? -rp.chords : rp.chords;
+            for (int k = 0; k <= n; ++k) {
+                const Point q = piece.at(double(rp.chords < 0 ? n - k : k) / n);
+                if (started) {
+                    area += p.x * q.y - q.x * p.y;
+                } else {
+                    first = q;
+                    started = true;
+                }
+                p = q;
+            }
+        }
+        if (started) area = (area + (p.x * first.y - first.x * p.y)) / 2;
+        if (std::fabs(area) > std::fabs(best_area)) {
+            best_area = area;
+            best = std::move(ring);
+        }
+    }
+    if (best.empty()) throw MeshError("the outline is not closed: mesh needs a whole gear");
+    // Counter-clockwise, so that the material lies on the left of the direction of travel: run
+    // backwards, the pieces come in the opposite order, each from its other end.
+    if (best_area < 0) {
+        std::reverse(best.begin(), best.end());
+        for (Shape::RingPiece& rp : best) rp.chords = -rp.chords;
+    }
+    s.ring_first.clear();
+    s.ring_first.reserve(best.size() + 1);
+    std::uint32_t at = 0;
+    for (const Shape::RingPiece& rp : best) {
+        s.ring_first.push_back(at);
+        at += static_cast<std::uint32_t>(rp.chords < 0 ? -rp.chords : rp.chords) + 1;
+    }
+    s.ring_first.push_back(at);
+    s.ring_pieces = std::move(best);
+}
+
+}  // namespace
+
+Shape prepare_shape(const Drawing& d, std::size_t held_points) {
     // Racks and rings have shapes of their own (mesh_kinds.cpp).
     switch (mate_kind(d)) {
         case MateKind::rack:
@@ -320,13 +500,16 @@ Shape prepare_shape(const Drawing& d) {
     }
     s.pieces.reserve(piece_count);
     std::vector<Piece> parts;
+    std::vector<std::int32_t> chords;
+    chords.reserve(piece_count);
     std::size_t points = 0;
     for (const Chain& chain : o.chains) {
         if (!chain.closed) continue;
         for (const ChainPiece& cp : o.pieces_of(chain)) {
             record_pieces(d.records[cp.record], parts);
             for (const Piece& piece : parts) {
-                points += static_cast<std::size_t>(chord_count(piece, tolerance)) + 1;
+                chords.push_back(chord_count(piece, tolerance));
+                points += static_cast<std::size_t>(chords.back()) + 1;
                 s.pieces.push_back(piece);
             }
             if (points > max_mesh_points) {
@@ -346,51 +529,20 @@ Shape prepare_shape(const Drawing& d) {
     malloc_trim(0);
 #endif
 
-    // The largest closed chain is the gear's outside.
-    std::vector<Sample> best;
-    double best_area = 0;
-    std::vector<Sample> part;
-    std::size_t next_piece = 0;
-    for (const Chain& chain : chains) {
-        if (!chain.closed) continue;
-        std::vector<Sample> ring;
-        for (const ChainPiece& cp :
-             std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
-            // A reversed record is run from its last segment's end.
-            const std::size_t count = pieces_in(d.records[cp.record]);
-            part.clear();
-            for (std::size_t k = 0; k < count; ++k, ++next_piece) {
-                flatten(s.pieces[next_piece], static_cast<int>(next_piece), tolerance, part);
-            }
-            if (cp.reversed) std::reverse(part.begin(), part.end());
-            ring.insert(ring.end(), part.begin(), part.end());
-        }
-        double area = signed_area(ring);
-        if (std::fabs(area) > std::fabs(best_area)) {
-            best_area = area;
-            best = std::move(ring);
-        }
+    if (points > held_points) {
+        flatten_when_looked_at(s, chains, chain_pieces, d, chords);
+    } else {
+        flatten_whole(s, chains, chain_pieces, d);
     }
-    if (best.empty()) throw MeshError("the outline is not closed: mesh needs a whole gear");
-    // Counter-clockwise, so that the material lies on the left of the direction of travel.
-    if (best_area < 0) std::reverse(best.begin(), best.end());
-    s.ring = std::move(best);
-    // A step looks at most points of a small gear, so their angles and radii are held; a large
-    // gear's, of which a step looks at a few teeth, are worked out as they are looked at.
-    if (s.ring.size() <= held_polar_points) {
-        s.angle.reserve(s.ring.size());
-        s.radius.reserve(s.ring.size());
-        for (const Sample& x : s.ring) {
-            s.angle.push_back(std::atan2(x.p.y, x.p.x));
-            s.radius.push_back(length(x.p));
-        }
-    }
-
     // A tooth's centre: halfway between where the outline rises through the middle radius and
     // where it falls back through it, going round counter-clockwise.
     const double middle = 0.5 * (s.info.outside_radius + s.info.root_radius);
-    s.tooth_centre = centre_between_rise_and_fall(s.ring, middle);
-    index_angles(s);
+    if (s.ring_first.empty()) {
+        s.tooth_centre = centre_between_rise_and_fall(s.ring, middle);
+        index_angles(s);
+    } else {
+        index_angles_and_find_centre(s, middle);
+    }
     return s;
 }
 
@@ -584,15 +736,15 @@ void make_runs(const Placement& pl, const std::vector<bool>& near, const std::ve
 // The points of an outline turned by `turn` that make_runs walks, in the order it walks them
 // round the whole ring: from the first point that is not near the mesh, on round to it. Only the
 // blocks of points that reach into the window (polar angles within `window` of the mesh line)
-// are looked at; `place(i, phi, vertex)` places point i, whose turned angle phi lies within the
-// window, and tells whether it is near. Each stretch of points that are not near, a block left
-// unlooked at among them, is one point that is not near: make_runs ends a run there, once or
-// many times alike.
+// are looked at; `place(i, sample, phi, vertex)` places point i, whose turned angle phi lies
+// within the window, and tells whether it is near. Each stretch of points that are not near, a
+// block left unlooked at among them, is one point that is not near: make_runs ends a run there,
+// once or many times alike.
 template <class Place>
 void near_points(const Shape& shape, double turn, double window, std::vector<Vertex>& all,
                  std::vector<bool>& near, Place place) {
     constexpr std::uint32_t unlooked = 0xFFFFFFFFu;
-    const std::size_t n = shape.ring.size(), block = Shape::angle_block;
+    const std::size_t n = shape.point_count(), block = Shape::angle_block;
     const std::size_t blocks = (n + block - 1) / block;
     // A shape whose angles were not indexed has every block looked into.
     const bool indexed = shape.spans.size() == blocks;
@@ -608,12 +760,12 @@ void near_points(const Shape& shape, double turn, double window, std::vector<Ver
         slot[b] = static_cast<std::uint32_t>(vertex.size() / block);
         vertex.resize(vertex.size() + block);
         is_near.resize(is_near.size() + block, false);
-        for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
-            const double phi = wrap_pi(point_angle(shape, i) + turn);
-            if (std::fabs(phi) > window) continue;
+        shape.visit(b * block, std::min(n, (b + 1) * block), [&](std::size_t i, const Sample& x) {
+            const double phi = wrap_pi(point_angle(shape, i, x) + turn);
+            if (std::fabs(phi) > window) return;
             const std::size_t at = slot[b] * block + i % block;
-            is_near[at] = place(i, phi, vertex[at]);
-        }
+            is_near[at] = place(i, x, phi, vertex[at]);
+        });
     }
     auto at = [&](std::size_t i) { return slot[i / block] * block + i % block; };
     // Where the walk starts: the first point that is not near, else the first point. The first
@@ -869,37 +1021,36 @@ StepResult Pair::step(double pinion_angle) const {
     // Only points that can meet the other gear are placed: a cheap test on their own polar
     // angle first, against the angle about their centre that the other gear's reach subtends.
     if (kind == MateKind::external) {
-        near_points(pinion, pp.turn, pinion_window, pv, pn, [&](std::size_t i, double, Vertex& v) {
-            const Sample& s = pinion.ring[i];
-            Point w = rotate(s.p, pp.turn);
-            Point m{distance - w.x, -w.y, 0};
-            double rho = std::sqrt(m.x * m.x + m.y * m.y);
-            v = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
-            return rho <= ra2 + margin;
-        });
-        near_points(gear, gp.turn, gear_window, gv, gn, [&](std::size_t i, double phi, Vertex& v) {
-            const Sample& s = gear.ring[i];
-            double rho = point_radius(gear, i);
-            Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
-            v = Vertex{rho, phi, s.piece, s.t};
-            return distance_to(m, pinion_centre) <= ra1 + margin;
-        });
+        near_points(pinion, pp.turn, pinion_window, pv, pn,
+                    [&](std::size_t, const Sample& s, double, Vertex& v) {
+                        Point w = rotate(s.p, pp.turn);
+                        Point m{distance - w.x, -w.y, 0};
+                        double rho = std::sqrt(m.x * m.x + m.y * m.y);
+                        v = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
+                        return rho <= ra2 + margin;
+                    });
+        near_points(gear, gp.turn, gear_window, gv, gn,
+                    [&](std::size_t i, const Sample& s, double phi, Vertex& v) {
+                        double rho = point_radius(gear, i, s);
+                        Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
+                        v = Vertex{rho, phi, s.piece, s.t};
+                        return distance_to(m, pinion_centre) <= ra1 + margin;
+                    });
     } else {
         // A rack or a ring: every point is placed (their shapes carry no angle index).
-        pv.resize(pinion.ring.size());
-        pn.resize(pinion.ring.size());
+        pv.resize(pinion.point_count());
+        pn.resize(pinion.point_count());
         gv.resize(gear.ring.size());
         gn.resize(gear.ring.size());
-        for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
-            if (std::fabs(wrap_pi(point_angle(pinion, i) + pp.turn)) > pinion_window) continue;
-            const Sample& s = pinion.ring[i];
+        pinion.visit(0, pinion.point_count(), [&](std::size_t i, const Sample& s) {
+            if (std::fabs(wrap_pi(point_angle(pinion, i, s) + pp.turn)) > pinion_window) return;
             Point w = rotate(s.p, pp.turn);
             Point m = kind == MateKind::internal ? Point{distance + w.x, w.y, 0}
                                                  : Point{distance - w.x, -w.y, 0};
             double rho = pp.rho(m);
             pv[i] = Vertex{rho, pp.phi(m), s.piece, s.t};
             pn[i] = kind == MateKind::internal ? rho >= ra2 - margin : rho <= ra2 + margin;
-        }
+        });
         for (std::size_t i = 0; i < gear.ring.size(); ++i) {
             double phi = linear ? gear.angle[i] + gp.turn : wrap_pi(gear.angle[i] + gp.turn);
             if (std::fabs(phi) > gear_window) continue;
@@ -938,6 +1089,53 @@ StepResult Pair::step(double pinion_angle) const {
     return r;
 }
 
+namespace {
+
+// Steps over outlines of fewer points than this take too little time for threads to pay.
+constexpr std::size_t threaded_points = 20000;
+
+}  // namespace
+
+std::vector<StepResult> Pair::steps(double pitch, int count,
+                                    const std::function<void(int)>& at) const {
+    std::vector<StepResult> out(static_cast<std::size_t>(std::max(count, 0)));
+    const unsigned threads = std::min(std::thread::hardware_concurrency(),
+                                      static_cast<unsigned>(std::max(count, 0) / 4));
+    if (pinion.point_count() + gear.point_count() < threaded_points || threads < 2) {
+        for (int k = 0; k < count; ++k) {
+            if (at) at(k);
+            out[k] = step(pitch * k / count);
+        }
+        return out;
+    }
+    // Each thread takes the next step not yet taken; the results land in their own places, and
+    // what a step throws is kept for it, so that the first failing step's is thrown as it would
+    // be one step after another.
+    std::atomic<int> next{0}, done{0};
+    std::vector<std::exception_ptr> failed(out.size());
+    auto work = [&](bool reporting) {
+        for (int k = next++; k < count; k = next++) {
+            if (reporting && at) at(done.load());
+            try {
+                out[k] = step(pitch * k / count);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
+            ++done;
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(threads - 1);
+        for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, false);
+        work(true);
+    }
+    for (const std::exception_ptr& e : failed) {
+        if (e) std::rethrow_exception(e);
+    }
+    return out;
+}
+
 double distance_to(const Point& a, const Point& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
@@ -959,27 +1157,30 @@ Ring Pair::world_ring(bool of_gear, double pinion_angle, double extra, const Box
     // Within the box each piece is flattened again, a hundred times finer.
     const double fine_tolerance = 1e-2 * shape.tolerance;
     Ring out;
-    const std::vector<Sample>& ring = shape.ring;
-    for (std::size_t i = 0; i < ring.size();) {
-        std::size_t j = i;
-        bool near = fine && inside(place(ring[i].p));
-        while (j + 1 < ring.size() && ring[j + 1].piece == ring[i].piece) {
-            ++j;
-            near = near || (fine && inside(place(ring[j].p)));
-        }
+    // The points of one piece at a time: outside the box as they are, inside it finer.
+    std::vector<Sample> run;
+    auto flush = [&]() {
+        bool near = false;
+        for (std::size_t k = 0; fine && k < run.size() && !near; ++k)
+            near = inside(place(run[k].p));
         if (!near) {
-            for (std::size_t k = i; k <= j; ++k) out.push_back(place(ring[k].p));
+            for (const Sample& x : run) out.push_back(place(x.p));
         } else {
-            const Piece& piece = shape.pieces[ring[i].piece];
+            const Piece& piece = shape.pieces[run.front().piece];
             std::vector<Sample> whole;
             flatten(piece, 0, fine_tolerance, whole);
-            double t0 = ring[i].t, t1 = ring[j].t;
+            double t0 = run.front().t, t1 = run.back().t;
             int n =
                 std::max(1, static_cast<int>(std::ceil((whole.size() - 1) * std::fabs(t1 - t0))));
             for (int k = 0; k <= n; ++k) out.push_back(place(piece.at(t0 + (t1 - t0) * k / n)));
         }
-        i = j + 1;
-    }
+        run.clear();
+    };
+    shape.visit(0, shape.point_count(), [&](std::size_t, const Sample& x) {
+        if (!run.empty() && x.piece != run.front().piece) flush();
+        run.push_back(x);
+    });
+    if (!run.empty()) flush();
     return out;
 }
 

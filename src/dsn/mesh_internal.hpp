@@ -3,7 +3,10 @@
 // Sources: mesh.cpp (curves, placement, play), mesh_overlap.cpp (overlap and clipping).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +49,20 @@ struct Shape {
     MeshGear info;
     std::vector<Piece> pieces;
     std::vector<Sample> ring;  // counter-clockwise, material on the left
+    // A large gear's ring holds no points: they are worked out from the pieces where they are
+    // looked at, each the very point the flattening makes. The ring is then its pieces in ring
+    // order, each with the chords it is flattened into (negative when it is run from its end),
+    // and the ring index of each one's first point, with the number of points last.
+    struct RingPiece {
+        std::uint32_t piece = 0;
+        std::int32_t chords = 0;
+    };
+    std::vector<RingPiece> ring_pieces;
+    std::vector<std::uint32_t> ring_first;
+    std::size_t point_count() const { return ring_first.empty() ? ring.size() : ring_first.back(); }
+    // Calls f(i, sample) for the ring points first <= i < last in order, held or worked out.
+    template <class F>
+    void visit(std::size_t first, std::size_t last, F f) const;
     // Each ring point's polar angle and radius, held for a rack, a ring or a small gear; empty
     // for a large gear, whose points have theirs worked out as a step looks at them.
     std::vector<double> angle, radius;
@@ -60,7 +77,35 @@ struct Shape {
     std::vector<AngleSpan> spans;
 };
 
-Shape prepare_shape(const Drawing& d);
+template <class F>
+void Shape::visit(std::size_t first, std::size_t last, F f) const {
+    if (ring_first.empty()) {
+        for (std::size_t i = first; i < last; ++i) f(i, ring[i]);
+        return;
+    }
+    if (first >= last) return;
+    std::size_t e = static_cast<std::size_t>(
+        std::upper_bound(ring_first.begin(), ring_first.end(), first) - ring_first.begin() - 1);
+    std::size_t k = first - ring_first[e];
+    for (std::size_t i = first; i < last; ++i) {
+        const RingPiece& rp = ring_pieces[e];
+        const int n = rp.chords < 0 ? -rp.chords : rp.chords;
+        const int along = static_cast<int>(k);
+        const double t = double(rp.chords < 0 ? n - along : along) / n;
+        f(i, Sample{pieces[rp.piece].at(t), static_cast<int>(rp.piece), t});
+        if (++k > static_cast<std::size_t>(n)) {
+            ++e;
+            k = 0;
+        }
+    }
+}
+
+// The most ring points of a gear whose points, polar angles and radii are held; a larger one's
+// are worked out where a step looks.
+inline constexpr std::size_t held_ring_points = std::size_t(1) << 20;
+
+// `held_points`: the most points of a ring that is held (a test sets it lower).
+Shape prepare_shape(const Drawing& d, std::size_t held_points = held_ring_points);
 
 // The pieces of the flattening: how many chords keep a piece within `tolerance`, its points,
 // the exact pieces of a curve record in its own direction, and the signed area of a ring.
@@ -110,6 +155,11 @@ class Pair {
     // the gears cannot mesh there.
     void place_at(double centre_distance);
     StepResult step(double pinion_angle) const;
+    // The steps at `pitch * k / count` for k = 0 .. count - 1, in that order, shared among
+    // threads when the outlines are large enough for that to pay; `at(k)` is called on this
+    // thread as the steps get done. What the first failing step throws is thrown.
+    std::vector<StepResult> steps(double pitch, int count,
+                                  const std::function<void(int)>& at = {}) const;
     double pinion_turn(double pinion_angle) const;
     double gear_turn(double pinion_angle) const;
     // An outline as a polygon in the world frame at a step, the gear turned on by `extra`;
@@ -141,6 +191,7 @@ class Pair {
 // halfway between where the outline rises through the middle radius and where it next falls.
 // Throws MeshError when the outline never crosses that radius.
 double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle);
+double centre_between_rise_and_fall(const Shape& shape, double middle);
 
 Shape prepare_rack_shape(const Drawing& d);
 Shape prepare_ring_shape(const Drawing& d);

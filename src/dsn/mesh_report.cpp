@@ -191,10 +191,11 @@ void step_through_one_pitch(Pair& pair, int steps, MeshReport& r) {
     r.backlash_min = INFINITY;
     r.backlash_max = -INFINITY;
     double f_min = INFINITY, f_max = -INFINITY, v_min = INFINITY, v_max = -INFINITY;
+    const std::vector<StepResult> results =
+        pair.steps(pitch, steps, [&](int k) { progress.at(k); });
     for (int k = 0; k < steps; ++k) {
-        progress.at(k);
         double angle = pitch * k / steps;
-        StepResult s = pair.step(angle);
+        const StepResult& s = results[k];
         MeshStep m;
         m.pinion_angle = angle;
         m.forward = s.forward;
