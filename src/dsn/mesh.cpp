@@ -91,20 +91,45 @@ Point rotate(const Point& p, double a) {
 
 }  // namespace
 
+Piece Piece::of_line(const Point& a, const Point& b) {
+    Piece piece;
+    piece.kind = Kind::line;
+    piece.line = {a.x, a.y, b.x, b.y};
+    return piece;
+}
+
+Piece Piece::of_arc(const Point& centre, double radius, double start, double sweep) {
+    Piece piece;
+    piece.kind = Kind::arc;
+    piece.arc = {centre.x, centre.y, radius, start, sweep};
+    return piece;
+}
+
+Piece Piece::of_cubic(const Bezier& b) {
+    Piece piece;
+    piece.kind = Kind::cubic;
+    piece.cubic = {{b.p0.x, b.p1.x, b.p2.x, b.p3.x},
+                   {b.p0.y, b.p1.y, b.p2.y, b.p3.y},
+                   std::max(length(b.p0 - 2.0 * b.p1 + b.p2), length(b.p1 - 2.0 * b.p2 + b.p3))};
+    return piece;
+}
+
 Point Piece::at(double t) const {
     switch (kind) {
         case Kind::line:
-            return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0};
+            return {line.ax + t * (line.bx - line.ax), line.ay + t * (line.by - line.ay), 0};
         case Kind::arc: {
-            double angle = start + sweep * t;
-            return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle), 0};
+            double angle = arc.start + arc.sweep * t;
+            return {arc.cx + arc.radius * std::cos(angle), arc.cy + arc.radius * std::sin(angle),
+                    0};
         }
         case Kind::cubic: {
             double u = 1 - t;
-            Point p = (u * u * u) * bezier.p0 + (3 * u * u * t) * bezier.p1 +
-                      (3 * u * t * t) * bezier.p2 + (t * t * t) * bezier.p3;
-            p.z = 0;
-            return p;
+            const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+            const double* x = cubic.x;
+            const double* y = cubic.y;
+            return {w0 * x[0] + w1 * x[1] + w2 * x[2] + w3 * x[3],
+                    w0 * y[0] + w1 * y[1] + w2 * y[2] + w3 * y[3], 0};
         }
     }
     return {};
@@ -113,17 +138,19 @@ Point Piece::at(double t) const {
 Point Piece::derivative(double t) const {
     switch (kind) {
         case Kind::line:
-            return {b.x - a.x, b.y - a.y, 0};
+            return {line.bx - line.ax, line.by - line.ay, 0};
         case Kind::arc: {
-            double angle = start + sweep * t;
-            return {-radius * sweep * std::sin(angle), radius * sweep * std::cos(angle), 0};
+            double angle = arc.start + arc.sweep * t;
+            return {-arc.radius * arc.sweep * std::sin(angle),
+                    arc.radius * arc.sweep * std::cos(angle), 0};
         }
         case Kind::cubic: {
             double u = 1 - t;
-            Point d = (3 * u * u) * (bezier.p1 - bezier.p0) +
-                      (6 * u * t) * (bezier.p2 - bezier.p1) + (3 * t * t) * (bezier.p3 - bezier.p2);
-            d.z = 0;
-            return d;
+            const double w0 = 3 * u * u, w1 = 6 * u * t, w2 = 3 * t * t;
+            const double* x = cubic.x;
+            const double* y = cubic.y;
+            return {w0 * (x[1] - x[0]) + w1 * (x[2] - x[1]) + w2 * (x[3] - x[2]),
+                    w0 * (y[1] - y[0]) + w1 * (y[2] - y[1]) + w2 * (y[3] - y[2]), 0};
         }
     }
     return {};
@@ -133,14 +160,13 @@ Point Piece::derivative(double t) const {
 int chord_count(const Piece& piece, double tolerance) {
     double n = 1;
     if (piece.kind == Piece::Kind::arc) {
-        double step = piece.radius > tolerance ? 2 * std::acos(1 - tolerance / piece.radius) : pi;
-        n = std::ceil(std::fabs(piece.sweep) / step);
+        const double radius = piece.arc.radius;
+        double step = radius > tolerance ? 2 * std::acos(1 - tolerance / radius) : pi;
+        n = std::ceil(std::fabs(piece.arc.sweep) / step);
     } else if (piece.kind == Piece::Kind::cubic) {
         // A polyline of n pieces strays at most max|B''| / (8 n^2) from a cubic, and
         // |B''| <= 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|).
-        const Bezier& b = piece.bezier;
-        double m = std::max(length(b.p0 - 2.0 * b.p1 + b.p2), length(b.p1 - 2.0 * b.p2 + b.p3));
-        n = std::ceil(std::sqrt(6 * m / (8 * tolerance)));
+        n = std::ceil(std::sqrt(6 * piece.cubic.bend / (8 * tolerance)));
     }
     // Clamped before it becomes an integer: a degenerate tolerance gives infinity or NaN.
     return n >= 2 ? static_cast<int>(std::min(n, 100000.0)) : 2;
@@ -160,27 +186,14 @@ void flatten(const Piece& piece, int index, double tolerance, std::vector<Sample
 void record_pieces(const Record& r, std::vector<Piece>& out) {
     out.clear();
     if (const Line* l = std::get_if<Line>(&r.body)) {
-        Piece piece;
-        piece.kind = Piece::Kind::line;
-        piece.a = {l->start.x, l->start.y, 0};
-        piece.b = {l->end.x, l->end.y, 0};
-        out.push_back(piece);
+        out.push_back(Piece::of_line(l->start, l->end));
     } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
         std::optional<PlaneArc> p = plane_arc(*a);
         if (!p) throw MeshError("an arc that does not lie in the drawing plane");
-        Piece piece;
-        piece.kind = Piece::Kind::arc;
-        piece.center = {p->center.x, p->center.y, 0};
-        piece.radius = p->radius;
-        piece.start = p->start;
-        piece.sweep = p->sweep;
-        out.push_back(piece);
+        out.push_back(Piece::of_arc(p->center, p->radius, p->start, p->sweep));
     } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
         for (std::size_t k = 0; k < segment_count(*sp); ++k) {
-            Piece segment;
-            segment.kind = Piece::Kind::cubic;
-            segment.bezier = segment_bezier(*sp, k);
-            out.push_back(segment);
+            out.push_back(Piece::of_cubic(segment_bezier(*sp, k)));
         }
     }
 }

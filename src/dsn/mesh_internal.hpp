@@ -15,13 +15,31 @@
 
 namespace dsn::mesh_detail {
 
-// One exact curve of an outline in its gear's own frame, z dropped, parameter t in [0, 1].
+// One exact curve of an outline in its gear's own frame, z dropped, parameter t in [0, 1]. A
+// large gear has hundreds of thousands, so each holds only what its kind needs.
 struct Piece {
-    enum class Kind { line, arc, cubic } kind = Kind::line;
-    Point a, b;    // a line's ends
-    Point center;  // an arc: centre, radius, polar start angle and signed sweep
-    double radius = 0, start = 0, sweep = 0;
-    Bezier bezier;  // a Hermite segment as its Bezier
+    enum class Kind : std::uint8_t { line, arc, cubic } kind = Kind::line;
+    struct LinePart {
+        double ax, ay, bx, by;  // its ends
+    };
+    struct ArcPart {
+        double cx, cy, radius, start, sweep;  // centre, radius, polar start angle, signed sweep
+    };
+    // A Hermite segment as its Bezier, with the larger length of its control polygon's second
+    // differences (z included, as the file gives the points), which decides how finely it is
+    // flattened.
+    struct CubicPart {
+        double x[4], y[4], bend;
+    };
+    union {
+        LinePart line;
+        ArcPart arc;
+        CubicPart cubic;
+    };
+    Piece() : cubic{} {}
+    static Piece of_line(const Point& a, const Point& b);
+    static Piece of_arc(const Point& centre, double radius, double start, double sweep);
+    static Piece of_cubic(const Bezier& b);
     Point at(double t) const;
     Point derivative(double t) const;
 };

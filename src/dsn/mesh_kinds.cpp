@@ -72,16 +72,20 @@ std::vector<std::vector<Sample>> closed_rings(const Drawing& d, const Outline& o
 Point quarter(const Point& p) { return {p.y, -p.x, 0}; }
 
 Piece quarter_piece(const Piece& p) {
-    Piece q = p;
-    q.a = quarter(p.a);
-    q.b = quarter(p.b);
-    q.center = quarter(p.center);
-    q.start = p.start - 0.5 * pi;
-    q.bezier.p0 = quarter(p.bezier.p0);
-    q.bezier.p1 = quarter(p.bezier.p1);
-    q.bezier.p2 = quarter(p.bezier.p2);
-    q.bezier.p3 = quarter(p.bezier.p3);
-    return q;
+    switch (p.kind) {
+        case Piece::Kind::line:
+            return Piece::of_line(quarter({p.line.ax, p.line.ay, 0}),
+                                  quarter({p.line.bx, p.line.by, 0}));
+        case Piece::Kind::arc:
+            return Piece::of_arc(quarter({p.arc.cx, p.arc.cy, 0}), p.arc.radius,
+                                 p.arc.start - 0.5 * pi, p.arc.sweep);
+        case Piece::Kind::cubic: {
+            const Piece::CubicPart& c = p.cubic;
+            auto at = [&](int k) { return quarter({c.x[k], c.y[k], 0}); };
+            return Piece::of_cubic(Bezier{at(0), at(1), at(2), at(3)});
+        }
+    }
+    return p;
 }
 
 }  // namespace
