@@ -35,6 +35,7 @@
 #include "dsn/curves.hpp"
 #include "dsn/mesh_internal.hpp"
 #include "dsn/outline.hpp"
+#include "dsn/part_kind.hpp"
 #include "dsn/text_out.hpp"
 
 namespace dsn {
@@ -65,6 +66,32 @@ Drawing read_gear(const std::string& path) {
         d.records.push_back(r);
     }
     return d;
+}
+
+MeshInput read_mesh_input(const std::string& path) {
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error) && !error;
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+    if (!regular || error || size < streamed_file_bytes || size > max_mesh_file_bytes) {
+        return MeshInput{read_gear(path), nullptr};
+    }
+    {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (in) {
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(in, std::fclose);
+            FileSource source(in, path);
+            RecordReader reader(source);
+            std::optional<mesh_detail::Shape> shape =
+                mesh_detail::prepare_shape_as_read(reader, size);
+            if (shape) {
+                MeshInput input;
+                input.drawing.header = reader.header();
+                input.shape = std::make_shared<const mesh_detail::Shape>(std::move(*shape));
+                return input;
+            }
+        }
+    }
+    return MeshInput{read_gear(path), nullptr};
 }
 
 namespace mesh_detail {
@@ -365,22 +392,24 @@ namespace {
 
 // The largest closed chain, the gear's outside, flattened into held points with their polar
 // angles and radii.
+// `pieces_of(record)` gives the first and the number of a chain piece's pieces in s.pieces,
+// called for each in chain order.
+template <class Pieces>
 void flatten_whole(Shape& s, const std::vector<Chain>& chains,
-                   const std::vector<ChainPiece>& chain_pieces, const Drawing& d) {
+                   const std::vector<ChainPiece>& chain_pieces, Pieces pieces_of) {
     std::vector<Sample> best;
     double best_area = 0;
     std::vector<Sample> part;
-    std::size_t next_piece = 0;
     for (const Chain& chain : chains) {
         if (!chain.closed) continue;
         std::vector<Sample> ring;
         for (const ChainPiece& cp :
              std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
             // A reversed record is run from its last segment's end.
-            const std::size_t count = pieces_in(d.records[cp.record]);
+            const auto [first, count] = pieces_of(cp.record);
             part.clear();
-            for (std::size_t k = 0; k < count; ++k, ++next_piece) {
-                flatten(s.pieces[next_piece], static_cast<int>(next_piece), s.tolerance, part);
+            for (std::uint32_t k = first; k < first + count; ++k) {
+                flatten(s.pieces[k], static_cast<int>(k), s.tolerance, part);
             }
             if (cp.reversed) std::reverse(part.begin(), part.end());
             ring.insert(ring.end(), part.begin(), part.end());
@@ -405,25 +434,23 @@ void flatten_whole(Shape& s, const std::vector<Chain>& chains,
 
 // The same ring as its pieces in ring order, its points left to be worked out where they are
 // looked at: a step of a large gear looks at a few of its teeth.
+template <class Pieces>
 void flatten_when_looked_at(Shape& s, const std::vector<Chain>& chains,
-                            const std::vector<ChainPiece>& chain_pieces, const Drawing& d,
+                            const std::vector<ChainPiece>& chain_pieces, Pieces pieces_of,
                             const std::vector<std::int32_t>& chords) {
     std::vector<Shape::RingPiece> best;
     double best_area = 0;
-    std::uint32_t next_piece = 0;
     for (const Chain& chain : chains) {
         if (!chain.closed) continue;
         std::vector<Shape::RingPiece> ring;
         for (const ChainPiece& cp :
              std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
             // A reversed record is run from its last segment's end.
-            const auto count = static_cast<std::uint32_t>(pieces_in(d.records[cp.record]));
+            const auto [first, count] = pieces_of(cp.record);
             for (std::uint32_t k = 0; k < count; ++k) {
-                const std::uint32_t piece =
-                    cp.reversed ? next_piece + count - 1 - k : next_piece + k;
+                const std::uint32_t piece = cp.reversed ? first + count - 1 - k : first + k;
                 ring.push_back({piece, cp.reversed ? -chords[piece] : chords[piece]});
             }
-            next_piece += count;
         }
         // The signed area, summed over the points in the order the flattening makes them.
         double area = 0;
@@ -465,6 +492,32 @@ void flatten_when_looked_at(Shape& s, const std::vector<Chain>& chains,
     }
     s.ring_first.push_back(at);
     s.ring_pieces = std::move(best);
+}
+
+// The ring of a gear whose pieces are made, chains in hand: flattened whole or left to be worked
+// out where it is looked at, and its tooth's centre line and angle index.
+template <class Pieces>
+void finish_shape(Shape& s, const std::vector<Chain>& chains,
+                  const std::vector<ChainPiece>& chain_pieces,
+                  const std::vector<std::int32_t>& chords, bool unheld, Pieces pieces_of) {
+#if defined(__GLIBC__)
+    // What the analysis held goes back to the system, where the points are about to be made.
+    malloc_trim(0);
+#endif
+    if (unheld) {
+        flatten_when_looked_at(s, chains, chain_pieces, pieces_of, chords);
+    } else {
+        flatten_whole(s, chains, chain_pieces, pieces_of);
+    }
+    // A tooth's centre: halfway between where the outline rises through the middle radius and
+    // where it falls back through it, going round counter-clockwise.
+    const double middle = 0.5 * (s.info.outside_radius + s.info.root_radius);
+    if (s.ring_first.empty()) {
+        s.tooth_centre = centre_between_rise_and_fall(s.ring, middle);
+        index_angles(s);
+    } else {
+        index_angles_and_find_centre(s, middle);
+    }
 }
 
 }  // namespace
@@ -534,29 +587,94 @@ Shape prepare_shape(const Drawing& d, std::size_t held_points) {
 
     // Only the chains are needed from here on: the rest of the analysis is let go before the
     // outline is flattened.
-    const std::vector<Chain> chains = std::move(o.chains);
-    const std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
+    std::vector<Chain> chains = std::move(o.chains);
+    std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
     o = Outline{};
-#if defined(__GLIBC__)
-    // What the analysis held goes back to the system, where the points are about to be made.
-    malloc_trim(0);
-#endif
-
-    if (points > held_points) {
-        flatten_when_looked_at(s, chains, chain_pieces, d, chords);
-    } else {
-        flatten_whole(s, chains, chain_pieces, d);
-    }
-    // A tooth's centre: halfway between where the outline rises through the middle radius and
-    // where it falls back through it, going round counter-clockwise.
-    const double middle = 0.5 * (s.info.outside_radius + s.info.root_radius);
-    if (s.ring_first.empty()) {
-        s.tooth_centre = centre_between_rise_and_fall(s.ring, middle);
-        index_angles(s);
-    } else {
-        index_angles_and_find_centre(s, middle);
-    }
+    // The pieces were made in chain order.
+    finish_shape(s, chains, chain_pieces, chords, points > held_points,
+                 [&, next = std::uint32_t{0}](std::uint32_t record) mutable {
+                     const auto count = static_cast<std::uint32_t>(pieces_in(d.records[record]));
+                     next += count;
+                     return std::pair{next - count, count};
+                 });
     return s;
+}
+
+std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t size_hint,
+                                           std::size_t held_points) {
+    PartSurvey survey;
+    OutlineBuilder builder;
+    std::optional<double> base;
+    double tip = 0;
+    // The pieces of the curve records in file order: record i's are
+    // by_record[first[i] .. first[i + 1]).
+    PieceStore by_record;
+    std::vector<Piece> parts;
+    std::vector<std::uint32_t> first{0};
+    // Room for as many pieces and records as the file could hold (a spline's node takes 56
+    // bytes, a record more), so that they are never moved: the pages not written to take no
+    // memory.
+    by_record.reserve(size_hint / 56 + 16);
+    first.reserve(size_hint / 56 + 16);
+    Record r;
+    // What the reader throws is thrown as reading the file whole throws it; anything else sends
+    // the file back to be read whole, so that it is refused or met as it always was.
+    for (std::size_t i = 0; reader.next(r); ++i) {
+        if (r.offset >= max_mesh_file_bytes) return std::nullopt;
+        try {
+            survey.add(r);
+            builder.add(i, r);
+            if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+                add_involute_base_radius(*sp, base);
+                tip = std::max(tip, radius_range(r).largest);
+            }
+            record_pieces(r, parts);
+        } catch (...) {
+            return std::nullopt;
+        }
+        for (const Piece& piece : parts) by_record.push_back(piece);
+        first.push_back(static_cast<std::uint32_t>(by_record.size()));
+    }
+    try {
+        const PartFacts facts = survey.finish();
+        if (facts.rack || facts.ring) return std::nullopt;
+        Outline o = builder.finish();
+        if (!o.closed() || !base || !(*base > 0) || o.tooth_count < 1) return std::nullopt;
+        Shape s;
+        s.info.tooth_count = o.tooth_count;
+        s.info.base_radius = *base;
+        s.info.outside_radius = o.largest_radius;
+        s.info.root_radius = o.smallest_radius;
+        s.info.involute_tip_radius = tip;
+        s.tolerance = flattening * o.largest_radius;
+        auto pieces_of = [&](std::uint32_t record) {
+            return std::pair{first[record], first[record + 1] - first[record]};
+        };
+        // The pieces stay in file order: a piece's number only tells one from another.
+        std::vector<std::int32_t> chords;
+        chords.reserve(by_record.size());
+        for (std::size_t k = 0; k < by_record.size(); ++k) {
+            chords.push_back(chord_count(by_record[k], s.tolerance));
+        }
+        std::size_t points = 0;
+        for (const Chain& chain : o.chains) {
+            if (!chain.closed) continue;
+            for (const ChainPiece& cp : o.pieces_of(chain)) {
+                for (std::uint32_t k = first[cp.record]; k < first[cp.record + 1]; ++k) {
+                    points += static_cast<std::size_t>(chords[k]) + 1;
+                }
+                if (points > max_mesh_points) return std::nullopt;
+            }
+        }
+        std::vector<Chain> chains = std::move(o.chains);
+        std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
+        o = Outline{};
+        s.pieces = std::move(by_record);
+        finish_shape(s, chains, chain_pieces, chords, points > held_points, pieces_of);
+        return s;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -954,7 +1072,22 @@ Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing, double ce
 }
 
 Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing)
-    : pinion(prepare_shape(pinion_drawing)), gear(prepare_shape(gear_drawing)) {
+    : pinion_shape_(std::make_shared<const Shape>(prepare_shape(pinion_drawing))),
+      gear_shape_(std::make_shared<const Shape>(prepare_shape(gear_drawing))),
+      pinion(*pinion_shape_),
+      gear(*gear_shape_) {
+    if (pinion.kind != MateKind::external) {
+        throw MeshError(
+            "the pinion must be an external gear: a rack or an internal gear goes second");
+    }
+    kind = gear.kind;
+}
+
+Pair::Pair(std::shared_ptr<const Shape> pinion_made, std::shared_ptr<const Shape> gear_made)
+    : pinion_shape_(std::move(pinion_made)),
+      gear_shape_(std::move(gear_made)),
+      pinion(*pinion_shape_),
+      gear(*gear_shape_) {
     if (pinion.kind != MateKind::external) {
         throw MeshError(
             "the pinion must be an external gear: a rack or an internal gear goes second");

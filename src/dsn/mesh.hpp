@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -148,10 +149,30 @@ std::optional<double> default_centre_distance(const Drawing& pinion, const Drawi
 // come), else what reading the file throws.
 Drawing read_gear(const std::string& path);
 
+namespace mesh_detail {
+struct Shape;
+}
+
+// A gear as the mesh takes it: its drawing whole, or for a large external gear its header alone
+// and the shape the mesh needs, made as its records were read (none of them kept).
+struct MeshInput {
+    Drawing drawing;
+    std::shared_ptr<const mesh_detail::Shape> shape;  // empty: made from the drawing
+};
+
+// Files of this size or more are read for their shape, where they are external gears.
+inline constexpr std::size_t streamed_file_bytes = std::size_t{4} << 20;
+
+// Reads the design file of a gear for the mesh: as read_gear does, but a plain file of
+// streamed_file_bytes or more that is a whole external gear keeps only its shape. Throws what
+// read_gear throws.
+MeshInput read_mesh_input(const std::string& path);
+
 // Places and turns the pair. Throws MeshError when a drawing is no whole gear (an open
 // outline, no involute flanks), when an outline flattens into more than max_mesh_points, or
 // when the centre distance does not bring the gears into mesh.
 MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options);
+MeshReport analyse_mesh(const MeshInput& pinion, const MeshInput& gear, const MeshOptions& options);
 
 // Both gears placed at one step, for a picture: the outlines near the mesh as polygons in the
 // world frame (the gear turned so that its forward flanks touch, or for an interfering step so
@@ -165,6 +186,8 @@ struct MeshScene {
     std::vector<std::string> lines;  // the figures, wrapped to fit under the picture
 };
 MeshScene mesh_scene(const Drawing& pinion, const Drawing& gear, const MeshReport& report,
+                     int step);
+MeshScene mesh_scene(const MeshInput& pinion, const MeshInput& gear, const MeshReport& report,
                      int step);
 
 // The figures as text lines and as one JSON object.

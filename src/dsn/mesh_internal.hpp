@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,63 @@ struct Sample {
     double t = 0;
 };
 
+// The pieces of a shape, each kind in an array of its own so that each takes only its own size:
+// a large gear has hundreds of thousands. A piece is handed out as a copy.
+class PieceStore {
+  public:
+    std::size_t size() const { return where_.size(); }
+    Piece operator[](std::size_t i) const {
+        const std::uint32_t w = where_[i], k = w & index_mask;
+        Piece p;
+        switch (w >> kind_shift) {
+            case 0:
+                p.kind = Piece::Kind::line;
+                p.line = lines_[k];
+                break;
+            case 1:
+                p.kind = Piece::Kind::arc;
+                p.arc = arcs_[k];
+                break;
+            default:
+                p.kind = Piece::Kind::cubic;
+                p.cubic = cubics_[k];
+                break;
+        }
+        return p;
+    }
+    void push_back(const Piece& p) {
+        switch (p.kind) {
+            case Piece::Kind::line:
+                where_.push_back(static_cast<std::uint32_t>(lines_.size()));
+                lines_.push_back(p.line);
+                break;
+            case Piece::Kind::arc:
+                where_.push_back(static_cast<std::uint32_t>(arcs_.size()) | 1u << kind_shift);
+                arcs_.push_back(p.arc);
+                break;
+            case Piece::Kind::cubic:
+                where_.push_back(static_cast<std::uint32_t>(cubics_.size()) | 2u << kind_shift);
+                cubics_.push_back(p.cubic);
+                break;
+        }
+    }
+    // Room for n pieces of any kinds: what is never written to takes no memory.
+    void reserve(std::size_t n) {
+        where_.reserve(n);
+        lines_.reserve(n);
+        arcs_.reserve(n);
+        cubics_.reserve(n);
+    }
+
+  private:
+    static constexpr unsigned kind_shift = 30;
+    static constexpr std::uint32_t index_mask = (1u << kind_shift) - 1;
+    std::vector<std::uint32_t> where_;  // each piece's kind (top two bits) and place in its array
+    std::vector<Piece::LinePart> lines_;
+    std::vector<Piece::ArcPart> arcs_;
+    std::vector<Piece::CubicPart> cubics_;
+};
+
 // The polar angles that a block of consecutive ring points spans: within `half` of `centre`
 // (radians), or anywhere when `half` is pi.
 struct AngleSpan {
@@ -65,7 +123,7 @@ struct Shape {
     double pitch = 0;        // a rack's, from one tooth to the next
     double flank_angle = 0;  // a rack's, from its teeth's centre lines, radians
     MeshGear info;
-    std::vector<Piece> pieces;
+    PieceStore pieces;
     std::vector<Sample> ring;  // counter-clockwise, material on the left
     // A large gear's ring holds no points: they are worked out from the pieces where they are
     // looked at, each the very point the flattening makes. The ring is then its pieces in ring
@@ -105,15 +163,16 @@ void Shape::visit(std::size_t first, std::size_t last, F f) const {
     std::size_t e = static_cast<std::size_t>(
         std::upper_bound(ring_first.begin(), ring_first.end(), first) - ring_first.begin() - 1);
     std::size_t k = first - ring_first[e];
+    Piece piece = pieces[ring_pieces[e].piece];
     for (std::size_t i = first; i < last; ++i) {
         const RingPiece& rp = ring_pieces[e];
         const int n = rp.chords < 0 ? -rp.chords : rp.chords;
         const int along = static_cast<int>(k);
         const double t = double(rp.chords < 0 ? n - along : along) / n;
-        f(i, Sample{pieces[rp.piece].at(t), static_cast<int>(rp.piece), t});
+        f(i, Sample{piece.at(t), static_cast<int>(rp.piece), t});
         if (++k > static_cast<std::size_t>(n)) {
-            ++e;
             k = 0;
+            if (++e < ring_pieces.size() && i + 1 < last) piece = pieces[ring_pieces[e].piece];
         }
     }
 }
@@ -124,6 +183,13 @@ inline constexpr std::size_t held_ring_points = std::size_t(1) << 20;
 
 // `held_points`: the most points of a ring that is held (a test sets it lower).
 Shape prepare_shape(const Drawing& d, std::size_t held_points = held_ring_points);
+// The shape of an external gear made as its records are read, none of them kept: the same as
+// prepare_shape makes of the drawing. Empty when the file is anything else (a rack, a ring, an
+// outline that is not a whole gear, ...), which is then to be read whole and met as it always
+// is; throws only what reading throws.
+// `size_hint`: the file's size, from which the room for its pieces is set aside.
+std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t size_hint,
+                                           std::size_t held_points = held_ring_points);
 
 // The pieces of the flattening: how many chords keep a piece within `tolerance`, its points,
 // the exact pieces of a curve record in its own direction, and the signed area of a ring.
@@ -169,6 +235,8 @@ class Pair {
     Pair(const Drawing& pinion, const Drawing& gear, double centre_distance);
     // The two shapes, not yet placed: place_at comes before the first step.
     Pair(const Drawing& pinion, const Drawing& gear);
+    // Shapes already made, shared with whoever made them.
+    Pair(std::shared_ptr<const Shape> pinion, std::shared_ptr<const Shape> gear);
     // Puts the gear's centre at `centre_distance`; throws MeshError (about the distance) when
     // the gears cannot mesh there.
     void place_at(double centre_distance);
@@ -188,7 +256,12 @@ class Pair {
     Ring world_ring(bool of_gear, double pinion_angle, double extra,
                     const Box* fine = nullptr) const;
 
-    Shape pinion, gear;
+  private:
+    std::shared_ptr<const Shape> pinion_shape_, gear_shape_;
+
+  public:
+    const Shape& pinion;
+    const Shape& gear;
     MateKind kind = MateKind::external;
     double distance = 0;
     double gear_pitch = 0;   // the gear's angular pitch, or a rack's pitch
@@ -210,6 +283,10 @@ class Pair {
 // Throws MeshError when the outline never crosses that radius.
 double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle);
 double centre_between_rise_and_fall(const Shape& shape, double middle);
+
+// default_centre_distance with the pinion's shape in hand (its drawing may not be).
+std::optional<double> default_centre_distance(const Shape& pinion, const Header& pinion_header,
+                                              const Drawing& gear, double pressure_angle);
 
 Shape prepare_rack_shape(const Drawing& d);
 Shape prepare_ring_shape(const Drawing& d);

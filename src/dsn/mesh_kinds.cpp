@@ -241,14 +241,23 @@ std::optional<double> default_centre_distance(const Drawing& pinion, const Drawi
                                               double pressure_angle) {
     const PartFacts f = recognise_part(gear);
     if (!f.rack && !f.ring) return std::nullopt;
-    const mesh_detail::Shape p = mesh_detail::prepare_shape(pinion);
+    return mesh_detail::default_centre_distance(mesh_detail::prepare_shape(pinion), pinion.header,
+                                                gear, pressure_angle);
+}
+
+std::optional<double> mesh_detail::default_centre_distance(const Shape& p,
+                                                           const Header& pinion_header,
+                                                           const Drawing& gear,
+                                                           double pressure_angle) {
+    const PartFacts f = recognise_part(gear);
+    if (!f.rack && !f.ring) return std::nullopt;
     // The pinion rolls on the rack's pitch line with its own pitch circle, whose circumference
     // holds its teeth at the rack's pitch; a shifted pinion stands its shift (in modules, the
     // rack's pitch over pi) higher. Its design file says the shift in its header's first text.
     if (f.rack) {
         const double module = f.rack->pitch / mesh_detail::pi;
         return p.info.tooth_count * f.rack->pitch / (2 * mesh_detail::pi) +
-               profile_shift_of(pinion.header) * module;
+               profile_shift_of(pinion_header) * module;
     }
     // (N2 - N1) / (2 DP) = (rb2 - rb1) / cos(angle): the base circles are found from the flanks
     // alone, so neither gear's backlash nor an equal profile shift of both moves the distance;
