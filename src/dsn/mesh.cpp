@@ -440,6 +440,7 @@ void flatten_when_looked_at(Shape& s, const std::vector<Chain>& chains,
                             const std::vector<std::int32_t>& chords) {
     std::vector<Shape::RingPiece> best;
     double best_area = 0;
+    std::size_t next_chord = 0;
     for (const Chain& chain : chains) {
         if (!chain.closed) continue;
         std::vector<Shape::RingPiece> ring;
@@ -448,9 +449,11 @@ void flatten_when_looked_at(Shape& s, const std::vector<Chain>& chains,
             // A reversed record is run from its last segment's end.
             const auto [first, count] = pieces_of(cp.record);
             for (std::uint32_t k = 0; k < count; ++k) {
-                const std::uint32_t piece = cp.reversed ? first + count - 1 - k : first + k;
-                ring.push_back({piece, cp.reversed ? -chords[piece] : chords[piece]});
+                const std::uint32_t j = cp.reversed ? count - 1 - k : k;
+                const std::int32_t n = chords[next_chord + j];
+                ring.push_back({first + j, cp.reversed ? -n : n});
             }
+            next_chord += count;
         }
         // The signed area, summed over the points in the order the flattening makes them.
         double area = 0;
@@ -568,15 +571,18 @@ Shape prepare_shape(const Drawing& d, std::size_t held_points) {
     std::vector<Piece> parts;
     std::vector<std::int32_t> chords;
     chords.reserve(piece_count);
+    std::vector<std::uint32_t> chain_first;  // the number of each chain piece's first piece
     std::size_t points = 0;
     for (const Chain& chain : o.chains) {
         if (!chain.closed) continue;
         for (const ChainPiece& cp : o.pieces_of(chain)) {
             record_pieces(d.records[cp.record], parts);
+            chain_first.push_back(0);
             for (const Piece& piece : parts) {
                 chords.push_back(chord_count(piece, tolerance));
                 points += static_cast<std::size_t>(chords.back()) + 1;
-                s.pieces.push_back(piece);
+                const std::uint32_t number = s.pieces.push_back(piece);
+                if (&piece == &parts.front()) chain_first.back() = number;
             }
             if (points > max_mesh_points) {
                 throw MeshError("the outline is too detailed to mesh: it flattens into more than " +
@@ -590,39 +596,41 @@ Shape prepare_shape(const Drawing& d, std::size_t held_points) {
     std::vector<Chain> chains = std::move(o.chains);
     std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
     o = Outline{};
-    // The pieces were made in chain order.
+    // The pieces were made in chain order, those of a record one after another.
     finish_shape(s, chains, chain_pieces, chords, points > held_points,
-                 [&, next = std::uint32_t{0}](std::uint32_t record) mutable {
+                 [&, at = std::size_t{0}](std::uint32_t record) mutable {
                      const auto count = static_cast<std::uint32_t>(pieces_in(d.records[record]));
-                     next += count;
-                     return std::pair{next - count, count};
+                     return std::pair{chain_first[at++], count};
                  });
     return s;
 }
 
 std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t size_hint,
                                            std::size_t held_points) {
-    PartSurvey survey;
+    std::optional<PartSurvey> survey{std::in_place};
     OutlineBuilder builder;
     std::optional<double> base;
     double tip = 0;
-    // The pieces of the curve records in file order: record i's are
-    // by_record[first[i] .. first[i + 1]).
+    // The pieces of the curve records in file order, and each record's kind of piece (none
+    // after the last): one piece, unless it is a spline of another number of segments
+    // (`segments`, by record).
     PieceStore by_record;
     std::vector<Piece> parts;
-    std::vector<std::uint32_t> first{0};
+    std::vector<std::uint8_t> kinds;
+    constexpr std::uint8_t no_piece = 3;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;
     // Room for as many pieces and records as the file could hold (a spline's node takes 56
     // bytes, a record more), so that they are never moved: the pages not written to take no
     // memory.
     by_record.reserve(size_hint / 56 + 16);
-    first.reserve(size_hint / 56 + 16);
+    kinds.reserve(size_hint / 56 + 16);
     Record r;
     // What the reader throws is thrown as reading the file whole throws it; anything else sends
     // the file back to be read whole, so that it is refused or met as it always was.
     for (std::size_t i = 0; reader.next(r); ++i) {
         if (r.offset >= max_mesh_file_bytes) return std::nullopt;
         try {
-            survey.add(r);
+            survey->add(r);
             builder.add(i, r);
             if (const Spline* sp = std::get_if<Spline>(&r.body)) {
                 add_involute_base_radius(*sp, base);
@@ -632,11 +640,21 @@ std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t siz
         } catch (...) {
             return std::nullopt;
         }
+        kinds.push_back(parts.empty() ? no_piece : static_cast<std::uint8_t>(parts.front().kind));
         for (const Piece& piece : parts) by_record.push_back(piece);
-        first.push_back(static_cast<std::uint32_t>(by_record.size()));
+        if (parts.size() != 1) {
+            segments.emplace_back(static_cast<std::uint32_t>(i),
+                                  static_cast<std::uint32_t>(parts.size()));
+        }
     }
     try {
-        const PartFacts facts = survey.finish();
+        const PartFacts facts = survey->finish();
+        // Let go before the outline is finished, where the memory peaks.
+        survey.reset();
+        std::vector<Piece>().swap(parts);
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
         if (facts.rack || facts.ring) return std::nullopt;
         Outline o = builder.finish();
         if (!o.closed() || !base || !(*base > 0) || o.tooth_count < 1) return std::nullopt;
@@ -647,28 +665,44 @@ std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t siz
         s.info.root_radius = o.smallest_radius;
         s.info.involute_tip_radius = tip;
         s.tolerance = flattening * o.largest_radius;
-        auto pieces_of = [&](std::uint32_t record) {
-            return std::pair{first[record], first[record + 1] - first[record]};
+        std::vector<Chain> chains = std::move(o.chains);
+        std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
+        o = Outline{};
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        auto count_of = [&](std::uint32_t record) {
+            auto it = std::lower_bound(segments.begin(), segments.end(),
+                                       std::pair{record, std::uint32_t{0}});
+            return it != segments.end() && it->first == record ? it->second : std::uint32_t{1};
         };
-        // The pieces stay in file order: a piece's number only tells one from another.
-        std::vector<std::int32_t> chords;
-        chords.reserve(by_record.size());
-        for (std::size_t k = 0; k < by_record.size(); ++k) {
-            chords.push_back(chord_count(by_record[k], s.tolerance));
+        // Each record's first piece's number: its kind's pieces are numbered in file order.
+        std::vector<std::uint32_t> first(kinds.size());
+        std::uint32_t made[3] = {0, 0, 0};
+        for (std::uint32_t i = 0; i < kinds.size(); ++i) {
+            if (kinds[i] == no_piece) continue;
+            first[i] = made[kinds[i]] | std::uint32_t{kinds[i]} << PieceStore::kind_shift;
+            made[kinds[i]] += count_of(i);
         }
+        std::vector<std::uint8_t>().swap(kinds);
+        auto pieces_of = [&](std::uint32_t record) {
+            return std::pair{first[record], count_of(record)};
+        };
+        // The pieces keep their numbers in file order: a number only tells one from another.
+        std::vector<std::int32_t> chords;
         std::size_t points = 0;
-        for (const Chain& chain : o.chains) {
+        for (const Chain& chain : chains) {
             if (!chain.closed) continue;
-            for (const ChainPiece& cp : o.pieces_of(chain)) {
-                for (std::uint32_t k = first[cp.record]; k < first[cp.record + 1]; ++k) {
-                    points += static_cast<std::size_t>(chords[k]) + 1;
+            for (const ChainPiece& cp :
+                 std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
+                const auto [from, count] = pieces_of(cp.record);
+                for (std::uint32_t k = from; k < from + count; ++k) {
+                    chords.push_back(chord_count(by_record[k], s.tolerance));
+                    points += static_cast<std::size_t>(chords.back()) + 1;
                 }
                 if (points > max_mesh_points) return std::nullopt;
             }
         }
-        std::vector<Chain> chains = std::move(o.chains);
-        std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
-        o = Outline{};
         s.pieces = std::move(by_record);
         finish_shape(s, chains, chain_pieces, chords, points > held_points, pieces_of);
         return s;

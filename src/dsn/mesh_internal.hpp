@@ -53,14 +53,18 @@ struct Sample {
 };
 
 // The pieces of a shape, each kind in an array of its own so that each takes only its own size:
-// a large gear has hundreds of thousands. A piece is handed out as a copy.
+// a large gear has hundreds of thousands. A piece's number tells its kind and its place in that
+// array, so that the pieces of one kind added one after another have consecutive numbers; a
+// piece is handed out as a copy.
 class PieceStore {
   public:
-    std::size_t size() const { return where_.size(); }
-    Piece operator[](std::size_t i) const {
-        const std::uint32_t w = where_[i], k = w & index_mask;
+    static constexpr unsigned kind_shift = 29;  // below the sign bit of an int
+    static constexpr std::uint32_t index_mask = (1u << kind_shift) - 1;
+    std::size_t size() const { return lines_.size() + arcs_.size() + cubics_.size(); }
+    Piece operator[](std::size_t number) const {
+        const auto k = static_cast<std::uint32_t>(number) & index_mask;
         Piece p;
-        switch (w >> kind_shift) {
+        switch (number >> kind_shift) {
             case 0:
                 p.kind = Piece::Kind::line;
                 p.line = lines_[k];
@@ -76,34 +80,29 @@ class PieceStore {
         }
         return p;
     }
-    void push_back(const Piece& p) {
+    // Adds a piece and gives its number.
+    std::uint32_t push_back(const Piece& p) {
         switch (p.kind) {
             case Piece::Kind::line:
-                where_.push_back(static_cast<std::uint32_t>(lines_.size()));
                 lines_.push_back(p.line);
-                break;
+                return static_cast<std::uint32_t>(lines_.size() - 1);
             case Piece::Kind::arc:
-                where_.push_back(static_cast<std::uint32_t>(arcs_.size()) | 1u << kind_shift);
                 arcs_.push_back(p.arc);
-                break;
+                return static_cast<std::uint32_t>(arcs_.size() - 1) | 1u << kind_shift;
             case Piece::Kind::cubic:
-                where_.push_back(static_cast<std::uint32_t>(cubics_.size()) | 2u << kind_shift);
-                cubics_.push_back(p.cubic);
                 break;
         }
+        cubics_.push_back(p.cubic);
+        return static_cast<std::uint32_t>(cubics_.size() - 1) | 2u << kind_shift;
     }
     // Room for n pieces of any kinds: what is never written to takes no memory.
     void reserve(std::size_t n) {
-        where_.reserve(n);
         lines_.reserve(n);
         arcs_.reserve(n);
         cubics_.reserve(n);
     }
 
   private:
-    static constexpr unsigned kind_shift = 30;
-    static constexpr std::uint32_t index_mask = (1u << kind_shift) - 1;
-    std::vector<std::uint32_t> where_;  // each piece's kind (top two bits) and place in its array
     std::vector<Piece::LinePart> lines_;
     std::vector<Piece::ArcPart> arcs_;
     std::vector<Piece::CubicPart> cubics_;

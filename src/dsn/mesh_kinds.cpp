@@ -51,8 +51,7 @@ std::vector<std::vector<Sample>> closed_rings(const Drawing& d, const Outline& o
             std::vector<Sample> part;
             for (const Piece& raw : parts) {
                 const Piece piece = turn ? turn(raw) : raw;
-                int index = static_cast<int>(s.pieces.size());
-                s.pieces.push_back(piece);
+                const int index = static_cast<int>(s.pieces.push_back(piece));
                 flatten(piece, index, s.tolerance, part);
             }
             if (cp.reversed) std::reverse(part.begin(), part.end());
