@@ -457,6 +457,38 @@ TEST_F(ShippedGears, AGearReadForItsShapeMeshesAsItsDrawingDoes) {
     EXPECT_FALSE(shape_read(dsn_test::DsnBytes().two_arc_circle(3).bytes, 0));
 }
 
+// A file large enough to be read for its shape is refused as one read whole is: cut short in a
+// record, the reader's own words; whole, it is read for its shape and meshes as its drawing.
+TEST_F(ShippedGears, ALargeGearFileIsReadForItsShapeAndRefusedAsAWholeOneIs) {
+    const dsn::Drawing pinion = make(20, 2, 20, 0);
+    const dsn::Drawing gear = make(6000, 2, 20, 0);
+    const std::filesystem::path file = dir.path() / ("g6000_" + std::to_string(made_) + ".dsn");
+    ASSERT_GE(std::filesystem::file_size(file), dsn::streamed_file_bytes);
+    const dsn::MeshInput read = dsn::read_mesh_input(file.string());
+    ASSERT_TRUE(read.shape);
+    EXPECT_TRUE(read.drawing.records.empty());
+    const dsn::MeshOptions options{1505, 20};
+    EXPECT_EQ(dsn::mesh_json(dsn::analyse_mesh(pinion, gear, options)),
+              dsn::mesh_json(dsn::analyse_mesh(dsn::MeshInput{pinion, nullptr}, read, options)));
+
+    const std::filesystem::path cut = dir.path() / "cut.dsn";
+    std::filesystem::copy_file(file, cut);
+    std::filesystem::resize_file(cut, gear.records[gear.records.size() / 2].offset + 5);
+    std::string whole, streamed;
+    try {
+        dsn::read_gear(cut.string());
+    } catch (const dsn::FormatError& e) {
+        whole = e.what();
+    }
+    try {
+        dsn::read_mesh_input(cut.string());
+    } catch (const dsn::FormatError& e) {
+        streamed = e.what();
+    }
+    EXPECT_FALSE(whole.empty());
+    EXPECT_EQ(streamed, whole);
+}
+
 // The rule the generator warns by, checked on the mesh itself either side of its limit, up to
 // the mates of many teeth that the 15-tooth pinion at 20 degrees and the 28-tooth one at 14.5
 // need. The largest mate that the rule lets pass overlaps the pinion by no more than the

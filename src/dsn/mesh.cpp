@@ -19,10 +19,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <span>
 #include <system_error>
@@ -605,6 +607,99 @@ Shape prepare_shape(const Drawing& d, std::size_t held_points) {
     return s;
 }
 
+namespace {
+
+// Reads the records on a thread of its own and hands each, in file order, to `joined(i, r)` on
+// this thread and to `taken(i, r)` on another, a batch of records at a time. Whatever the two
+// throw, and a record at or beyond the most a mesh reads, leave `usual` false and end the
+// reading; what the reader throws is thrown here, once all three have stopped.
+constexpr std::size_t batch_records = 256, batch_count = 4;
+
+template <class Joined, class Taken>
+void read_in_three(RecordReader& reader, bool& usual, Joined joined, Taken taken) {
+    struct Batch {
+        std::vector<Record> records = std::vector<Record>(batch_records);
+        std::size_t count = 0;
+        bool last = false;
+    };
+    std::vector<Batch> ring(batch_count);
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t filled = 0, joined_batches = 0, taken_batches = 0;
+    bool stop = false;
+    std::exception_ptr read_error;
+    auto give_up = [&] {
+        std::lock_guard lock(m);
+        usual = false;
+        stop = true;
+        changed.notify_all();
+    };
+    // Each of the two users goes through the batches in turn, marking each done as it goes.
+    auto use = [&](std::size_t& done, auto& user) {
+        for (std::size_t b = 0;; ++b) {
+            {
+                std::unique_lock lock(m);
+                changed.wait(lock, [&] { return stop || filled > b; });
+                if (filled <= b) return;
+            }
+            const Batch& batch = ring[b % batch_count];
+            try {
+                for (std::size_t k = 0; k < batch.count; ++k) {
+                    user(b * batch_records + k, batch.records[k]);
+                }
+            } catch (...) {
+                give_up();
+                return;
+            }
+            std::lock_guard lock(m);
+            done = b + 1;
+            changed.notify_all();
+            if (batch.last) return;
+        }
+    };
+    {
+        std::jthread reading([&] {
+            for (std::size_t b = 0;; ++b) {
+                {
+                    std::unique_lock lock(m);
+                    changed.wait(lock, [&] {
+                        return stop || b < std::min(joined_batches, taken_batches) + batch_count;
+                    });
+                    if (stop) return;
+                }
+                Batch& batch = ring[b % batch_count];
+                batch.count = 0;
+                bool beyond = false;
+                try {
+                    while (batch.count < batch_records && reader.next(batch.records[batch.count])) {
+                        if (batch.records[batch.count].offset >= max_mesh_file_bytes) {
+                            beyond = true;
+                            break;
+                        }
+                        ++batch.count;
+                    }
+                } catch (...) {
+                    read_error = std::current_exception();
+                }
+                if (read_error || beyond) {
+                    give_up();
+                    return;
+                }
+                batch.last = batch.count < batch_records;
+                std::lock_guard lock(m);
+                filled = b + 1;
+                changed.notify_all();
+                if (batch.last) return;
+            }
+        });
+        std::jthread taking([&] { use(taken_batches, taken); });
+        use(joined_batches, joined);
+    }
+    if (read_error) std::rethrow_exception(read_error);
+}
+
+}  // namespace
+
 std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t size_hint,
                                            std::size_t held_points) {
     std::optional<PartSurvey> survey{std::in_place};
@@ -624,29 +719,26 @@ std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t siz
     // memory.
     by_record.reserve(size_hint / 56 + 16);
     kinds.reserve(size_hint / 56 + 16);
-    Record r;
     // What the reader throws is thrown as reading the file whole throws it; anything else sends
     // the file back to be read whole, so that it is refused or met as it always was.
-    for (std::size_t i = 0; reader.next(r); ++i) {
-        if (r.offset >= max_mesh_file_bytes) return std::nullopt;
-        try {
-            survey->add(r);
-            builder.add(i, r);
-            if (const Spline* sp = std::get_if<Spline>(&r.body)) {
-                add_involute_base_radius(*sp, base);
-                tip = std::max(tip, radius_range(r).largest);
-            }
-            record_pieces(r, parts);
-        } catch (...) {
-            return std::nullopt;
+    bool usual = true;
+    auto take = [&](std::size_t i, const Record& r) {
+        survey->add(r);
+        if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+            add_involute_base_radius(*sp, base);
+            tip = std::max(tip, radius_range(r).largest);
         }
+        record_pieces(r, parts);
         kinds.push_back(parts.empty() ? no_piece : static_cast<std::uint8_t>(parts.front().kind));
         for (const Piece& piece : parts) by_record.push_back(piece);
         if (parts.size() != 1) {
             segments.emplace_back(static_cast<std::uint32_t>(i),
                                   static_cast<std::uint32_t>(parts.size()));
         }
-    }
+    };
+    read_in_three(
+        reader, usual, [&](std::size_t i, const Record& r) { builder.add(i, r); }, take);
+    if (!usual) return std::nullopt;
     try {
         const PartFacts facts = survey->finish();
         // Let go before the outline is finished, where the memory peaks.
