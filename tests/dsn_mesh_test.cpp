@@ -468,8 +468,21 @@ TEST_F(ShippedGears, ALargeGearFileIsReadForItsShapeAndRefusedAsAWholeOneIs) {
     ASSERT_TRUE(read.shape);
     EXPECT_TRUE(read.drawing.records.empty());
     const dsn::MeshOptions options{1505, 20};
-    EXPECT_EQ(dsn::mesh_json(dsn::analyse_mesh(pinion, gear, options)),
+    const std::string json = dsn::mesh_json(dsn::analyse_mesh(pinion, gear, options));
+    EXPECT_EQ(json,
               dsn::mesh_json(dsn::analyse_mesh(dsn::MeshInput{pinion, nullptr}, read, options)));
+    // With none of its points held: its area, angle index and tooth centre found by threads.
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    dsn::SpanSource source(bytes);
+    dsn::RecordReader reader(source);
+    std::optional<dsn::mesh_detail::Shape> unheld =
+        dsn::mesh_detail::prepare_shape_as_read(reader, bytes.size(), 0);
+    ASSERT_TRUE(unheld);
+    const dsn::MeshInput worked_out{{gear.header, {}},
+                                    std::make_shared<const dsn::mesh_detail::Shape>(*unheld)};
+    EXPECT_EQ(json, dsn::mesh_json(
+                        dsn::analyse_mesh(dsn::MeshInput{pinion, nullptr}, worked_out, options)));
 
     const std::filesystem::path cut = dir.path() / "cut.dsn";
     std::filesystem::copy_file(file, cut);

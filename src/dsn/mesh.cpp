@@ -434,6 +434,72 @@ void flatten_whole(Shape& s, const std::vector<Chain>& chains,
     }
 }
 
+// The signed area of a ring of pieces, summed over its points in the order the flattening makes
+// them. The terms of a long ring are worked out by threads, each for a stretch of its pieces, and
+// then summed in that order, so that the sum is the same to the last bit.
+double ring_area(const PieceStore& pieces, const std::vector<Shape::RingPiece>& ring) {
+    auto chords_of = [](const Shape::RingPiece& rp) {
+        return rp.chords < 0 ? -rp.chords : rp.chords;
+    };
+    auto point = [&](const Shape::RingPiece& rp, const Piece& piece, int k) {
+        const int n = chords_of(rp);
+        return piece.at(double(rp.chords < 0 ? n - k : k) / n);
+    };
+    auto term = [](const Point& p, const Point& q) { return p.x * q.y - q.x * p.y; };
+    const std::size_t e_count = ring.size();
+    if (e_count == 0) return 0;
+    const auto threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, e_count / 4096));
+    if (threads < 2) {
+        double area = 0;
+        Point first, p;
+        bool started = false;
+        for (const Shape::RingPiece& rp : ring) {
+            const Piece piece = pieces[rp.piece];
+            for (int k = 0; k <= chords_of(rp); ++k) {
+                const Point q = point(rp, piece, k);
+                if (started) {
+                    area += term(p, q);
+                } else {
+                    first = q;
+                    started = true;
+                }
+                p = q;
+            }
+        }
+        return (area + term(p, first)) / 2;
+    }
+    // Term i joins point i to the next, the last to the first.
+    std::vector<std::size_t> at(e_count + 1, 0);
+    for (std::size_t e = 0; e < e_count; ++e) at[e + 1] = at[e] + chords_of(ring[e]) + 1;
+    std::vector<double> terms(at.back());
+    auto work = [&](unsigned t) {
+        const std::size_t e0 = e_count * t / threads, e1 = e_count * (t + 1) / threads;
+        std::size_t i = at[e0];
+        Point p;
+        bool started = false;
+        for (std::size_t e = e0; e < e1; ++e) {
+            const Piece piece = pieces[ring[e].piece];
+            for (int k = 0; k <= chords_of(ring[e]); ++k) {
+                const Point q = point(ring[e], piece, k);
+                if (started) terms[i++] = term(p, q);
+                started = true;
+                p = q;
+            }
+        }
+        const Shape::RingPiece& next = ring[e1 % e_count];
+        terms[i] = term(p, point(next, pieces[next.piece], 0));
+    };
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+        work(0);
+    }
+    double area = 0;
+    for (std::size_t i = 0; i + 1 < terms.size(); ++i) area += terms[i];
+    return (area + terms.back()) / 2;
+}
+
 // The same ring as its pieces in ring order, its points left to be worked out where they are
 // looked at: a step of a large gear looks at a few of its teeth.
 template <class Pieces>
@@ -457,25 +523,7 @@ void flatten_when_looked_at(Shape& s, const std::vector<Chain>& chains,
             }
             next_chord += count;
         }
-        // The signed area, summed over the points in the order the flattening makes them.
-        double area = 0;
-        Point first, p;
-        bool started = false;
-        for (const Shape::RingPiece& rp : ring) {
-            const Piece& piece = s.pieces[rp.piece];
-            const int n = rp.chords < 0 ? -rp.chords : rp.chords;
-            for (int k = 0; k <= n; ++k) {
-                const Point q = piece.at(double(rp.chords < 0 ? n - k : k) / n);
-                if (started) {
-                    area += p.x * q.y - q.x * p.y;
-                } else {
-                    first = q;
-                    started = true;
-                }
-                p = q;
-            }
-        }
-        if (started) area = (area + (p.x * first.y - first.x * p.y)) / 2;
+        const double area = ring_area(s.pieces, ring);
         if (std::fabs(area) > std::fabs(best_area)) {
             best_area = area;
             best = std::move(ring);
