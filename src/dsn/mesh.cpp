@@ -118,6 +118,25 @@ Point rotate(const Point& p, double a) {
     return {c * p.x - s * p.y, s * p.x + c * p.y, 0};
 }
 
+// Runs work(0) .. work(count - 1), each but the first on a thread of its own; one whose thread
+// cannot be started (no room left for its stack) runs on this thread after the first.
+template <class Work>
+void run_on_threads(unsigned count, Work work) {
+    std::vector<unsigned> here;
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < count; ++t) {
+            try {
+                pool.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                here.push_back(t);
+            }
+        }
+        work(0);
+    }
+    for (unsigned t : here) work(t);
+}
+
 }  // namespace
 
 Piece Piece::of_line(const Point& a, const Point& b) {
@@ -356,11 +375,7 @@ void index_angles_and_find_centre(Shape& s, double middle) {
         for (std::size_t b = b0; b < b1; ++b) s.spans[b] = block_span(s, b * block);
         parts[t].add_from(s, b0 * block, std::min(n, b1 * block));
     };
-    {
-        std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-        work(0);
-    }
+    run_on_threads(threads, work);
     Crossings all{middle, {}, {}};
     for (const Crossings& part : parts) {
         all.rises.insert(all.rises.end(), part.rises.begin(), part.rises.end());
@@ -490,11 +505,7 @@ double ring_area(const PieceStore& pieces, const std::vector<Shape::RingPiece>& 
         const Shape::RingPiece& next = ring[e1 % e_count];
         terms[i] = term(p, point(next, pieces[next.piece], 0));
     };
-    {
-        std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-        work(0);
-    }
+    run_on_threads(threads, work);
     double area = 0;
     for (std::size_t i = 0; i + 1 < terms.size(); ++i) area += terms[i];
     return (area + terms.back()) / 2;
@@ -705,45 +716,72 @@ void read_in_three(RecordReader& reader, bool& usual, Joined joined, Taken taken
             if (batch.last) return;
         }
     };
+    bool shared = true;
     {
-        std::jthread reading([&] {
-            for (std::size_t b = 0;; ++b) {
-                {
-                    std::unique_lock lock(m);
-                    changed.wait(lock, [&] {
-                        return stop || b < std::min(joined_batches, taken_batches) + batch_count;
-                    });
-                    if (stop) return;
-                }
-                Batch& batch = ring[b % batch_count];
-                batch.count = 0;
-                bool beyond = false;
-                try {
-                    while (batch.count < batch_records && reader.next(batch.records[batch.count])) {
-                        if (batch.records[batch.count].offset >= max_mesh_file_bytes) {
-                            beyond = true;
-                            break;
-                        }
-                        ++batch.count;
+        std::optional<std::jthread> reading, taking;
+        try {
+            taking.emplace([&] { use(taken_batches, taken); });
+            reading.emplace([&] {
+                for (std::size_t b = 0;; ++b) {
+                    {
+                        std::unique_lock lock(m);
+                        changed.wait(lock, [&] {
+                            return stop ||
+                                   b < std::min(joined_batches, taken_batches) + batch_count;
+                        });
+                        if (stop) return;
                     }
-                } catch (...) {
-                    read_error = std::current_exception();
+                    Batch& batch = ring[b % batch_count];
+                    batch.count = 0;
+                    bool beyond = false;
+                    try {
+                        while (batch.count < batch_records &&
+                               reader.next(batch.records[batch.count])) {
+                            if (batch.records[batch.count].offset >= max_mesh_file_bytes) {
+                                beyond = true;
+                                break;
+                            }
+                            ++batch.count;
+                        }
+                    } catch (...) {
+                        read_error = std::current_exception();
+                    }
+                    if (read_error || beyond) {
+                        give_up();
+                        return;
+                    }
+                    batch.last = batch.count < batch_records;
+                    std::lock_guard lock(m);
+                    filled = b + 1;
+                    changed.notify_all();
+                    if (batch.last) return;
                 }
-                if (read_error || beyond) {
-                    give_up();
-                    return;
-                }
-                batch.last = batch.count < batch_records;
-                std::lock_guard lock(m);
-                filled = b + 1;
-                changed.notify_all();
-                if (batch.last) return;
-            }
-        });
-        std::jthread taking([&] { use(taken_batches, taken); });
-        use(joined_batches, joined);
+            });
+        } catch (const std::system_error&) {
+            // No room for another thread: those started stop before reading anything.
+            std::lock_guard lock(m);
+            shared = false;
+            stop = true;
+            changed.notify_all();
+        }
+        if (shared) use(joined_batches, joined);
     }
     if (read_error) std::rethrow_exception(read_error);
+    if (shared) return;
+    Record r;
+    for (std::size_t i = 0; reader.next(r); ++i) {
+        if (r.offset >= max_mesh_file_bytes) {
+            usual = false;
+            return;
+        }
+        try {
+            joined(i, r);
+            taken(i, r);
+        } catch (...) {
+            usual = false;
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -1433,7 +1471,8 @@ std::vector<StepResult> Pair::steps(double pitch, int count,
     // be one step after another.
     std::atomic<int> next{0}, done{0};
     std::vector<std::exception_ptr> failed(out.size());
-    auto work = [&](bool reporting) {
+    auto work = [&](unsigned t) {
+        const bool reporting = t == 0;
         for (int k = next++; k < count; k = next++) {
             if (reporting && at) at(done.load());
             try {
@@ -1444,12 +1483,7 @@ std::vector<StepResult> Pair::steps(double pitch, int count,
             ++done;
         }
     };
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(threads - 1);
-        for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, false);
-        work(true);
-    }
+    run_on_threads(threads, work);
     for (const std::exception_ptr& e : failed) {
         if (e) std::rethrow_exception(e);
     }
