@@ -121,12 +121,14 @@ struct MeshReport {
     bool meshes() const { return interference.empty(); }
 };
 
-// The mesh holds both gears whole, at about ten times the size of their files: the records, the
-// exact pieces and the flattened outline. So it takes design files of at most 128 MiB, twice the
-// largest gear the generator writes (65535 teeth, about 61 MB), and outlines that flatten into
-// at most 8 Mi points, more than twice that gear's 3.4 million. That gear takes about 600 MB, and
-// a file of 128 MiB of lines, the most curves such a file holds, about 1.7 GB; anything larger,
-// or a stream that never ends, is refused rather than allowed to take all memory.
+// The mesh holds a gear read whole at about five to ten times the size of its file: the records,
+// the exact pieces and the flattened outline. A large external gear (read_mesh_input) keeps
+// only its pieces, about half its file, and works its points out where a step looks. So it takes
+// design files of at most 128 MiB, twice the largest gear the generator writes (65535 teeth,
+// about 61 MB), and outlines that flatten into at most 8 Mi points, more than twice that gear's
+// 3.4 million; a file of 128 MiB of lines, the most curves such a file holds, takes about
+// 1.7 GB read whole. Anything larger, or a stream that never ends, is refused rather than allowed
+// to take all memory.
 inline constexpr std::size_t max_mesh_file_bytes = std::size_t{128} << 20;
 inline constexpr std::size_t max_mesh_points = std::size_t{8} << 20;
 
