@@ -809,10 +809,14 @@ std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t siz
     // the file back to be read whole, so that it is refused or met as it always was.
     bool usual = true;
     auto take = [&](std::size_t i, const Record& r) {
-        survey->add(r);
         if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+            // A spline's radii, found once for the survey and for where the flanks end.
+            const RadiusRange radii = radius_range(r);
+            survey->add(r, radii);
             add_involute_base_radius(*sp, base);
-            tip = std::max(tip, radius_range(r).largest);
+            tip = std::max(tip, radii.largest);
+        } else {
+            survey->add(r);
         }
         record_pieces(r, parts);
         kinds.push_back(parts.empty() ? no_piece : static_cast<std::uint8_t>(parts.front().kind));
