@@ -8,9 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsn/mesh.hpp"
@@ -120,19 +126,55 @@ TEST(DsnMesh, WhereTheOutlineStartsDoesNotChangeTheFigures) {
 }
 
 TEST(DsnMesh, AStepLooksNearTheContactAsItWouldLookEverywhere) {
-    // The same steps with the outlines' angle index dropped, so that every point is looked at,
-    // and with the points' angles and radii not held (as for a large gear), so that they are
-    // worked out where a step looks.
+    // The same steps with the outlines' angle index dropped, so that every point is looked at;
+    // with the points' angles and radii not held, so that they are worked out where a step
+    // looks; and with no points held at all (as for a large gear), so that each is worked out
+    // from its piece.
     Built p = involute_gear({20, 2, 20, 0.01}), g = involute_gear({35, 2, 20, 0.01});
-    const dsn::mesh_detail::Pair indexed(p.drawing, g.drawing, p.pitch_radius + g.pitch_radius);
-    dsn::mesh_detail::Pair everywhere = indexed, worked_out = indexed;
-    everywhere.pinion.spans.clear();
-    everywhere.gear.spans.clear();
-    for (dsn::mesh_detail::Shape* s : {&worked_out.pinion, &worked_out.gear}) {
+    using dsn::mesh_detail::Pair;
+    using dsn::mesh_detail::Shape;
+    const double d = p.pitch_radius + g.pitch_radius;
+    const Pair indexed(p.drawing, g.drawing, d);
+    auto pair_of = [&](Shape pinion, Shape gear) {
+        Pair pair(std::make_shared<const Shape>(std::move(pinion)),
+                  std::make_shared<const Shape>(std::move(gear)));
+        pair.place_at(d);
+        return pair;
+    };
+    Shape pinion = indexed.pinion, gear = indexed.gear;
+    pinion.spans.clear();
+    gear.spans.clear();
+    const Pair everywhere = pair_of(pinion, gear);
+    pinion = indexed.pinion;
+    gear = indexed.gear;
+    for (Shape* s : {&pinion, &gear}) {
         s->angle.clear();
         s->radius.clear();
     }
-    for (const dsn::mesh_detail::Pair* other : {&everywhere, &worked_out}) {
+    const Pair worked_out = pair_of(pinion, gear);
+    const Pair unheld = pair_of(dsn::mesh_detail::prepare_shape(p.drawing, 0),
+                                dsn::mesh_detail::prepare_shape(g.drawing, 0));
+    for (const auto& [held, made] :
+         {std::pair{&indexed.pinion, &unheld.pinion}, std::pair{&indexed.gear, &unheld.gear}}) {
+        ASSERT_TRUE(made->ring.empty());
+        EXPECT_EQ(made->point_count(), held->ring.size());
+        EXPECT_EQ(made->tooth_centre, held->tooth_centre);
+        ASSERT_EQ(made->spans.size(), held->spans.size());
+        for (std::size_t b = 0; b < held->spans.size(); ++b) {
+            EXPECT_EQ(made->spans[b].centre, held->spans[b].centre);
+            EXPECT_EQ(made->spans[b].half, held->spans[b].half);
+        }
+    }
+    // The picture's outline of the gear, finer within a box about the mesh.
+    const dsn::mesh_detail::Pair::Box box{3, -2, 7, 2};
+    const dsn::Ring a = indexed.world_ring(true, 0.1, 0.01, &box);
+    const dsn::Ring b = unheld.world_ring(true, 0.1, 0.01, &box);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_EQ(a[i].y, b[i].y);
+    }
+    for (const dsn::mesh_detail::Pair* other : {&everywhere, &worked_out, &unheld}) {
         for (int k = 0; k < 8; ++k) {
             SCOPED_TRACE(k);
             const double angle = 2 * pi / 20 * k / 8;
@@ -364,6 +406,100 @@ TEST_F(ShippedGears, StandardPairsMeshWithTheBacklashTheyWereMadeWith) {
         EXPECT_GT(r.pinion_tip_clearance, 0);
         EXPECT_GT(r.gear_tip_clearance, 0);
     }
+}
+
+// A large gear is read for its shape alone, none of its records kept. That shape gives the same
+// figures and pictures as the drawing read whole, with its points held or worked out where they
+// are looked at, in mesh and out of it; anything but a whole external gear is left to be read
+// whole.
+TEST_F(ShippedGears, AGearReadForItsShapeMeshesAsItsDrawingDoes) {
+    const dsn::Drawing pinion = make(20, 2, 20, 0);
+    const dsn::Drawing gear = make(60, 2, 20, 0);
+    const std::filesystem::path gear_file = dir.path() / ("g60_" + std::to_string(made_) + ".dsn");
+    std::ifstream in(gear_file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto shape_read = [&](const std::vector<std::uint8_t>& file, std::size_t held) {
+        dsn::SpanSource source(file);
+        dsn::RecordReader reader(source);
+        return dsn::mesh_detail::prepare_shape_as_read(reader, file.size(), held);
+    };
+    const dsn::MeshInput whole_pinion{pinion, nullptr};
+    for (std::size_t held : {dsn::mesh_detail::held_ring_points, std::size_t{0}}) {
+        std::optional<dsn::mesh_detail::Shape> shape = shape_read(bytes, held);
+        ASSERT_TRUE(shape);
+        dsn::MeshInput read{{gear.header, {}},
+                            std::make_shared<const dsn::mesh_detail::Shape>(std::move(*shape))};
+        // At the standard distance, and closer in, where the tips cut into the roots.
+        for (double d : {20.0, 19.6}) {
+            SCOPED_TRACE(std::to_string(held) + " points held, at " + std::to_string(d));
+            const dsn::MeshOptions options{d, 40};
+            const dsn::MeshReport a = dsn::analyse_mesh(pinion, gear, options);
+            const dsn::MeshReport b = dsn::analyse_mesh(whole_pinion, read, options);
+            EXPECT_EQ(a.meshes(), d == 20.0);
+            EXPECT_EQ(dsn::mesh_json(a), dsn::mesh_json(b));
+            const dsn::MeshScene sa = dsn::mesh_scene(pinion, gear, a, a.worst_step);
+            const dsn::MeshScene sb = dsn::mesh_scene(whole_pinion, read, b, b.worst_step);
+            for (const auto& [x, y] :
+                 {std::pair{&sa.gear, &sb.gear}, std::pair{&sa.pinion, &sb.pinion},
+                  std::pair{&sa.overlap, &sb.overlap}}) {
+                ASSERT_EQ(x->size(), y->size());
+                for (std::size_t k = 0; k < x->size(); ++k) {
+                    ASSERT_EQ((*x)[k].size(), (*y)[k].size());
+                    for (std::size_t i = 0; i < (*x)[k].size(); ++i) {
+                        EXPECT_EQ((*x)[k][i].x, (*y)[k][i].x);
+                        EXPECT_EQ((*x)[k][i].y, (*y)[k][i].y);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(shape_read(dsn_test::DsnBytes().square(2).bytes, 0));
+    EXPECT_FALSE(shape_read(dsn_test::DsnBytes().two_arc_circle(3).bytes, 0));
+}
+
+// A file large enough to be read for its shape is refused as one read whole is: cut short in a
+// record, the reader's own words; whole, it is read for its shape and meshes as its drawing.
+TEST_F(ShippedGears, ALargeGearFileIsReadForItsShapeAndRefusedAsAWholeOneIs) {
+    const dsn::Drawing pinion = make(20, 2, 20, 0);
+    const dsn::Drawing gear = make(6000, 2, 20, 0);
+    const std::filesystem::path file = dir.path() / ("g6000_" + std::to_string(made_) + ".dsn");
+    ASSERT_GE(std::filesystem::file_size(file), dsn::streamed_file_bytes);
+    const dsn::MeshInput read = dsn::read_mesh_input(file.string());
+    ASSERT_TRUE(read.shape);
+    EXPECT_TRUE(read.drawing.records.empty());
+    const dsn::MeshOptions options{1505, 20};
+    const std::string json = dsn::mesh_json(dsn::analyse_mesh(pinion, gear, options));
+    EXPECT_EQ(json,
+              dsn::mesh_json(dsn::analyse_mesh(dsn::MeshInput{pinion, nullptr}, read, options)));
+    // With none of its points held: its area, angle index and tooth centre found by threads.
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    dsn::SpanSource source(bytes);
+    dsn::RecordReader reader(source);
+    std::optional<dsn::mesh_detail::Shape> unheld =
+        dsn::mesh_detail::prepare_shape_as_read(reader, bytes.size(), 0);
+    ASSERT_TRUE(unheld);
+    const dsn::MeshInput worked_out{{gear.header, {}},
+                                    std::make_shared<const dsn::mesh_detail::Shape>(*unheld)};
+    EXPECT_EQ(json, dsn::mesh_json(
+                        dsn::analyse_mesh(dsn::MeshInput{pinion, nullptr}, worked_out, options)));
+
+    const std::filesystem::path cut = dir.path() / "cut.dsn";
+    std::filesystem::copy_file(file, cut);
+    std::filesystem::resize_file(cut, gear.records[gear.records.size() / 2].offset + 5);
+    std::string whole, streamed;
+    try {
+        dsn::read_gear(cut.string());
+    } catch (const dsn::FormatError& e) {
+        whole = e.what();
+    }
+    try {
+        dsn::read_mesh_input(cut.string());
+    } catch (const dsn::FormatError& e) {
+        streamed = e.what();
+    }
+    EXPECT_FALSE(whole.empty());
+    EXPECT_EQ(streamed, whole);
 }
 
 // The rule the generator warns by, checked on the mesh itself either side of its limit, up to

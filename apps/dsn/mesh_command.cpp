@@ -47,9 +47,9 @@ bool positive_number(const std::string& text, double& value) {
     return end && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
 }
 
-std::optional<dsn::Drawing> load(const std::string& path) {
+std::optional<dsn::MeshInput> load(const std::string& path) {
     try {
-        return dsn::read_gear(path);
+        return dsn::read_mesh_input(path);
     } catch (const dsn::FormatError& e) {
         std::fprintf(stderr, "dsn: %s: not a valid design file: %s\n", path.c_str(), e.what());
     } catch (const dsn::MeshError& e) {
@@ -135,8 +135,8 @@ std::optional<int> parse_mesh_arguments(const std::vector<std::string>& args,
 }
 
 // The pictures of the pair at its worst step; false, with a message, when one was not written.
-bool write_mesh_pictures(const MeshRequest& request, const dsn::Drawing& pinion,
-                         const dsn::Drawing& gear, const dsn::MeshReport& report) {
+bool write_mesh_pictures(const MeshRequest& request, const dsn::MeshInput& pinion,
+                         const dsn::MeshInput& gear, const dsn::MeshReport& report) {
     dsn::MeshScene scene = dsn::mesh_scene(pinion, gear, report, report.worst_step);
     if (request.svg && !dsn_tool::write_output(*request.svg, [&](std::FILE* f) {
             const std::string text = dsn::mesh_svg(scene);
@@ -164,16 +164,16 @@ int mesh_command(const std::vector<std::string>& args) {
     if (const std::optional<int> ended = parse_mesh_arguments(args, request)) return *ended;
     const std::vector<std::string>& files = request.files;
 
-    std::optional<dsn::Drawing> pinion_file = load(files[0]);
+    std::optional<dsn::MeshInput> pinion_file = load(files[0]);
     if (!pinion_file) return exit_bad_file;
     // A file given twice is read once.
-    std::optional<dsn::Drawing> gear_file;
+    std::optional<dsn::MeshInput> gear_file;
     if (files[1] != files[0]) {
         gear_file = load(files[1]);
         if (!gear_file) return exit_bad_file;
     }
-    const dsn::Drawing* pinion = &*pinion_file;
-    const dsn::Drawing* gear = gear_file ? &*gear_file : pinion;
+    const dsn::MeshInput* pinion = &*pinion_file;
+    const dsn::MeshInput* gear = gear_file ? &*gear_file : pinion;
 
     dsn::MeshReport report;
     try {

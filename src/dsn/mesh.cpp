@@ -16,15 +16,19 @@
 #include "dsn/mesh.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <span>
 #include <system_error>
+#include <thread>
 #if __has_include(<malloc.h>)
 #include <malloc.h>  // malloc_trim
 #endif
@@ -33,6 +37,7 @@
 #include "dsn/curves.hpp"
 #include "dsn/mesh_internal.hpp"
 #include "dsn/outline.hpp"
+#include "dsn/part_kind.hpp"
 #include "dsn/text_out.hpp"
 
 namespace dsn {
@@ -65,6 +70,32 @@ Drawing read_gear(const std::string& path) {
     return d;
 }
 
+MeshInput read_mesh_input(const std::string& path) {
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error) && !error;
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+    if (!regular || error || size < streamed_file_bytes || size > max_mesh_file_bytes) {
+        return MeshInput{read_gear(path), nullptr};
+    }
+    {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (in) {
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(in, std::fclose);
+            FileSource source(in, path);
+            RecordReader reader(source);
+            std::optional<mesh_detail::Shape> shape =
+                mesh_detail::prepare_shape_as_read(reader, size);
+            if (shape) {
+                MeshInput input;
+                input.drawing.header = reader.header();
+                input.shape = std::make_shared<const mesh_detail::Shape>(std::move(*shape));
+                return input;
+            }
+        }
+    }
+    return MeshInput{read_gear(path), nullptr};
+}
+
 namespace mesh_detail {
 
 namespace {
@@ -87,22 +118,66 @@ Point rotate(const Point& p, double a) {
     return {c * p.x - s * p.y, s * p.x + c * p.y, 0};
 }
 
+// Runs work(0) .. work(count - 1), each but the first on a thread of its own; one whose thread
+// cannot be started (no room left for its stack) runs on this thread after the first.
+template <class Work>
+void run_on_threads(unsigned count, Work work) {
+    std::vector<unsigned> here;
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < count; ++t) {
+            try {
+                pool.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                here.push_back(t);
+            }
+        }
+        work(0);
+    }
+    for (unsigned t : here) work(t);
+}
+
 }  // namespace
+
+Piece Piece::of_line(const Point& a, const Point& b) {
+    Piece piece;
+    piece.kind = Kind::line;
+    piece.line = {a.x, a.y, b.x, b.y};
+    return piece;
+}
+
+Piece Piece::of_arc(const Point& centre, double radius, double start, double sweep) {
+    Piece piece;
+    piece.kind = Kind::arc;
+    piece.arc = {centre.x, centre.y, radius, start, sweep};
+    return piece;
+}
+
+Piece Piece::of_cubic(const Bezier& b) {
+    Piece piece;
+    piece.kind = Kind::cubic;
+    piece.cubic = {{b.p0.x, b.p1.x, b.p2.x, b.p3.x},
+                   {b.p0.y, b.p1.y, b.p2.y, b.p3.y},
+                   std::max(length(b.p0 - 2.0 * b.p1 + b.p2), length(b.p1 - 2.0 * b.p2 + b.p3))};
+    return piece;
+}
 
 Point Piece::at(double t) const {
     switch (kind) {
         case Kind::line:
-            return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0};
+            return {line.ax + t * (line.bx - line.ax), line.ay + t * (line.by - line.ay), 0};
         case Kind::arc: {
-            double angle = start + sweep * t;
-            return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle), 0};
+            double angle = arc.start + arc.sweep * t;
+            return {arc.cx + arc.radius * std::cos(angle), arc.cy + arc.radius * std::sin(angle),
+                    0};
         }
         case Kind::cubic: {
             double u = 1 - t;
-            Point p = (u * u * u) * bezier.p0 + (3 * u * u * t) * bezier.p1 +
-                      (3 * u * t * t) * bezier.p2 + (t * t * t) * bezier.p3;
-            p.z = 0;
-            return p;
+            const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+            const double* x = cubic.x;
+            const double* y = cubic.y;
+            return {w0 * x[0] + w1 * x[1] + w2 * x[2] + w3 * x[3],
+                    w0 * y[0] + w1 * y[1] + w2 * y[2] + w3 * y[3], 0};
         }
     }
     return {};
@@ -111,17 +186,19 @@ Point Piece::at(double t) const {
 Point Piece::derivative(double t) const {
     switch (kind) {
         case Kind::line:
-            return {b.x - a.x, b.y - a.y, 0};
+            return {line.bx - line.ax, line.by - line.ay, 0};
         case Kind::arc: {
-            double angle = start + sweep * t;
-            return {-radius * sweep * std::sin(angle), radius * sweep * std::cos(angle), 0};
+            double angle = arc.start + arc.sweep * t;
+            return {-arc.radius * arc.sweep * std::sin(angle),
+                    arc.radius * arc.sweep * std::cos(angle), 0};
         }
         case Kind::cubic: {
             double u = 1 - t;
-            Point d = (3 * u * u) * (bezier.p1 - bezier.p0) +
-                      (6 * u * t) * (bezier.p2 - bezier.p1) + (3 * t * t) * (bezier.p3 - bezier.p2);
-            d.z = 0;
-            return d;
+            const double w0 = 3 * u * u, w1 = 6 * u * t, w2 = 3 * t * t;
+            const double* x = cubic.x;
+            const double* y = cubic.y;
+            return {w0 * (x[1] - x[0]) + w1 * (x[2] - x[1]) + w2 * (x[3] - x[2]),
+                    w0 * (y[1] - y[0]) + w1 * (y[2] - y[1]) + w2 * (y[3] - y[2]), 0};
         }
     }
     return {};
@@ -131,14 +208,13 @@ Point Piece::derivative(double t) const {
 int chord_count(const Piece& piece, double tolerance) {
     double n = 1;
     if (piece.kind == Piece::Kind::arc) {
-        double step = piece.radius > tolerance ? 2 * std::acos(1 - tolerance / piece.radius) : pi;
-        n = std::ceil(std::fabs(piece.sweep) / step);
+        const double radius = piece.arc.radius;
+        double step = radius > tolerance ? 2 * std::acos(1 - tolerance / radius) : pi;
+        n = std::ceil(std::fabs(piece.arc.sweep) / step);
     } else if (piece.kind == Piece::Kind::cubic) {
         // A polyline of n pieces strays at most max|B''| / (8 n^2) from a cubic, and
         // |B''| <= 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|).
-        const Bezier& b = piece.bezier;
-        double m = std::max(length(b.p0 - 2.0 * b.p1 + b.p2), length(b.p1 - 2.0 * b.p2 + b.p3));
-        n = std::ceil(std::sqrt(6 * m / (8 * tolerance)));
+        n = std::ceil(std::sqrt(6 * piece.cubic.bend / (8 * tolerance)));
     }
     // Clamped before it becomes an integer: a degenerate tolerance gives infinity or NaN.
     return n >= 2 ? static_cast<int>(std::min(n, 100000.0)) : 2;
@@ -158,27 +234,14 @@ void flatten(const Piece& piece, int index, double tolerance, std::vector<Sample
 void record_pieces(const Record& r, std::vector<Piece>& out) {
     out.clear();
     if (const Line* l = std::get_if<Line>(&r.body)) {
-        Piece piece;
-        piece.kind = Piece::Kind::line;
-        piece.a = {l->start.x, l->start.y, 0};
-        piece.b = {l->end.x, l->end.y, 0};
-        out.push_back(piece);
+        out.push_back(Piece::of_line(l->start, l->end));
     } else if (const Arc* a = std::get_if<Arc>(&r.body)) {
         std::optional<PlaneArc> p = plane_arc(*a);
         if (!p) throw MeshError("an arc that does not lie in the drawing plane");
-        Piece piece;
-        piece.kind = Piece::Kind::arc;
-        piece.center = {p->center.x, p->center.y, 0};
-        piece.radius = p->radius;
-        piece.start = p->start;
-        piece.sweep = p->sweep;
-        out.push_back(piece);
+        out.push_back(Piece::of_arc(p->center, p->radius, p->start, p->sweep));
     } else if (const Spline* sp = std::get_if<Spline>(&r.body)) {
         for (std::size_t k = 0; k < segment_count(*sp); ++k) {
-            Piece segment;
-            segment.kind = Piece::Kind::cubic;
-            segment.bezier = segment_bezier(*sp, k);
-            out.push_back(segment);
+            out.push_back(Piece::of_cubic(segment_bezier(*sp, k)));
         }
     }
 }
@@ -205,48 +268,120 @@ double signed_area(const std::vector<Sample>& ring) {
 
 namespace {
 
-// The most points of a gear whose polar angles and radii are held.
-constexpr std::size_t held_polar_points = std::size_t(1) << 20;
-
 // A ring point's polar angle and radius: held for a rack's, a ring's or a small gear's shape,
 // worked out when looked at for a large gear's, whose outline may hold millions of points.
-double point_angle(const Shape& s, std::size_t i) {
-    return s.angle.empty() ? std::atan2(s.ring[i].p.y, s.ring[i].p.x) : s.angle[i];
+double point_angle(const Shape& s, std::size_t i, const Sample& x) {
+    return s.angle.empty() ? std::atan2(x.p.y, x.p.x) : s.angle[i];
 }
 
-double point_radius(const Shape& s, std::size_t i) {
-    return s.radius.empty() ? length(s.ring[i].p) : s.radius[i];
+double point_radius(const Shape& s, std::size_t i, const Sample& x) {
+    return s.radius.empty() ? length(x.p) : s.radius[i];
 }
 
 // The angles each block of ring points spans, found by following the points round: a step
 // between neighbours of more than a quarter turn, or a block that spans more than a half
 // turn, leaves the block spanning every angle (looked into at every step), so that no point is
 // ever passed over.
+AngleSpan block_span(const Shape& s, std::size_t first) {
+    const std::size_t last = std::min(s.point_count(), first + Shape::angle_block);
+    double u = 0, lo = 0, hi = 0;
+    bool bounded = true;
+    double first_angle = 0, before = 0;
+    s.visit(first, last, [&](std::size_t i, const Sample& x) {
+        const double here = point_angle(s, i, x);
+        if (i == first) {
+            first_angle = before = here;
+            return;
+        }
+        if (!bounded) return;
+        const double step = wrap_pi(here - before);
+        before = here;
+        bounded = std::fabs(step) <= 0.5 * pi;
+        u += step;
+        lo = std::min(lo, u);
+        hi = std::max(hi, u);
+    });
+    bounded = bounded && hi - lo <= pi;
+    // A billionth of a radian more than the angles' own rounding over a block could ever add
+    // up to.
+    return bounded ? AngleSpan{first_angle + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
+                   : AngleSpan{0, pi};
+}
+
 void index_angles(Shape& s) {
-    const std::size_t n = s.ring.size();
+    const std::size_t n = s.point_count();
     s.spans.clear();
     s.spans.reserve((n + Shape::angle_block - 1) / Shape::angle_block);
     for (std::size_t first = 0; first < n; first += Shape::angle_block) {
-        const std::size_t last = std::min(n, first + Shape::angle_block);
-        double u = 0, lo = 0, hi = 0;
-        bool bounded = true;
-        const double first_angle = point_angle(s, first);
-        double before = first_angle;
-        for (std::size_t i = first + 1; i < last && bounded; ++i) {
-            const double here = point_angle(s, i);
-            const double step = wrap_pi(here - before);
-            before = here;
-            bounded = std::fabs(step) <= 0.5 * pi;
-            u += step;
-            lo = std::min(lo, u);
-            hi = std::max(hi, u);
-        }
-        bounded = bounded && hi - lo <= pi;
-        // A billionth of a radian more than the angles' own rounding over a block could ever
-        // add up to.
-        s.spans.push_back(bounded ? AngleSpan{first_angle + 0.5 * (lo + hi), 0.5 * (hi - lo) + 1e-9}
-                                  : AngleSpan{0, pi});
+        s.spans.push_back(block_span(s, first));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the outline's segments cross the middle radius, rising and falling, in ring order.
+struct Crossings {
+    double middle = 0;
+    std::vector<double> rises, falls;
+    void add(const Point& p, double rp, const Point& q, double rq) {
+        if ((rp < middle) == (rq < middle)) return;
+        double f = (middle - rp) / (rq - rp);
+        Point x = p + f * (q - p);
+        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
+    }
+    // Those of points first <= i < last, each to the next (point 0 after the last).
+    void add_from(const Shape& s, std::size_t first, std::size_t last) {
+        const std::size_t n = s.point_count();
+        if (first >= last) return;
+        Point p;
+        double rp = 0;
+        bool started = false;
+        auto take = [&](std::size_t, const Sample& x) {
+            const double rq = length(x.p);
+            if (started) add(p, rp, x.p, rq);
+            started = true;
+            p = x.p;
+            rp = rq;
+        };
+        s.visit(first, last, take);
+        s.visit(last % n, last % n + 1, take);
+    }
+    double centre() const {
+        if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
+        double rise = rises.front();
+        double best_span = 4 * pi;
+        for (double f : falls) {
+            double span = f - rise;
+            while (span <= 0) span += 2 * pi;
+            best_span = std::min(best_span, span);
+        }
+        return rise + 0.5 * best_span;
+    }
+};
+
+// A large gear's ring gone through once, shared among threads in stretches of whole blocks: the
+// angles each block spans, and the centre of a tooth from the crossings gathered in ring order.
+void index_angles_and_find_centre(Shape& s, double middle) {
+    const std::size_t n = s.point_count(), block = Shape::angle_block;
+    const std::size_t blocks = (n + block - 1) / block;
+    s.spans.assign(blocks, AngleSpan{});
+    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(
+        std::thread::hardware_concurrency(), 1, std::max<std::size_t>(1, blocks / 256)));
+    std::vector<Crossings> parts(threads, Crossings{middle, {}, {}});
+    auto work = [&](unsigned t) {
+        const std::size_t b0 = blocks * t / threads, b1 = blocks * (t + 1) / threads;
+        for (std::size_t b = b0; b < b1; ++b) s.spans[b] = block_span(s, b * block);
+        parts[t].add_from(s, b0 * block, std::min(n, b1 * block));
+    };
+    run_on_threads(threads, work);
+    Crossings all{middle, {}, {}};
+    for (const Crossings& part : parts) {
+        all.rises.insert(all.rises.end(), part.rises.begin(), part.rises.end());
+        all.falls.insert(all.falls.end(), part.falls.begin(), part.falls.end());
+    }
+    s.tooth_centre = all.centre();
 }
 
 }  // namespace
@@ -254,29 +389,204 @@ void index_angles(Shape& s) {
 // The polar angle of a tooth's centre line (of a space's, for a ring run counter-clockwise):
 // halfway between where the outline rises through the middle radius and where it next falls.
 double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle) {
-    std::vector<double> rises, falls;
+    Crossings c{middle, {}, {}};
     const std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Point& p = ring[i].p;
         const Point& q = ring[(i + 1) % n].p;
-        double rp = length(p), rq = length(q);
-        if ((rp < middle) == (rq < middle)) continue;
-        double f = (middle - rp) / (rq - rp);
-        Point x = p + f * (q - p);
-        (rp < middle ? rises : falls).push_back(std::atan2(x.y, x.x));
+        c.add(p, length(p), q, length(q));
     }
-    if (rises.empty() || falls.empty()) throw MeshError("no teeth found on the outline");
-    double rise = rises.front();
-    double best_span = 4 * pi;
-    for (double f : falls) {
-        double span = f - rise;
-        while (span <= 0) span += 2 * pi;
-        best_span = std::min(best_span, span);
-    }
-    return rise + 0.5 * best_span;
+    return c.centre();
 }
 
-Shape prepare_shape(const Drawing& d) {
+double centre_between_rise_and_fall(const Shape& shape, double middle) {
+    Crossings c{middle, {}, {}};
+    c.add_from(shape, 0, shape.point_count());
+    return c.centre();
+}
+
+namespace {
+
+// The largest closed chain, the gear's outside, flattened into held points with their polar
+// angles and radii.
+// `pieces_of(record)` gives the first and the number of a chain piece's pieces in s.pieces,
+// called for each in chain order.
+template <class Pieces>
+void flatten_whole(Shape& s, const std::vector<Chain>& chains,
+                   const std::vector<ChainPiece>& chain_pieces, Pieces pieces_of) {
+    std::vector<Sample> best;
+    double best_area = 0;
+    std::vector<Sample> part;
+    for (const Chain& chain : chains) {
+        if (!chain.closed) continue;
+        std::vector<Sample> ring;
+        for (const ChainPiece& cp :
+             std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
+            // A reversed record is run from its last segment's end.
+            const auto [first, count] = pieces_of(cp.record);
+            part.clear();
+            for (std::uint32_t k = first; k < first + count; ++k) {
+                flatten(s.pieces[k], static_cast<int>(k), s.tolerance, part);
+            }
+            if (cp.reversed) std::reverse(part.begin(), part.end());
+            ring.insert(ring.end(), part.begin(), part.end());
+        }
+        double area = signed_area(ring);
+        if (std::fabs(area) > std::fabs(best_area)) {
+            best_area = area;
+            best = std::move(ring);
+        }
+    }
+    if (best.empty()) throw MeshError("the outline is not closed: mesh needs a whole gear");
+    // Counter-clockwise, so that the material lies on the left of the direction of travel.
+    if (best_area < 0) std::reverse(best.begin(), best.end());
+    s.ring = std::move(best);
+    s.angle.reserve(s.ring.size());
+    s.radius.reserve(s.ring.size());
+    for (const Sample& x : s.ring) {
+        s.angle.push_back(std::atan2(x.p.y, x.p.x));
+        s.radius.push_back(length(x.p));
+    }
+}
+
+// The signed area of a ring of pieces, summed over its points in the order the flattening makes
+// them. The terms of a long ring are worked out by threads, each for a stretch of its pieces, and
+// then summed in that order, so that the sum is the same to the last bit.
+double ring_area(const PieceStore& pieces, const std::vector<Shape::RingPiece>& ring) {
+    auto chords_of = [](const Shape::RingPiece& rp) {
+        return rp.chords < 0 ? -rp.chords : rp.chords;
+    };
+    auto point = [&](const Shape::RingPiece& rp, const Piece& piece, int k) {
+        const int n = chords_of(rp);
+        return piece.at(double(rp.chords < 0 ? n - k : k) / n);
+    };
+    auto term = [](const Point& p, const Point& q) { return p.x * q.y - q.x * p.y; };
+    const std::size_t e_count = ring.size();
+    if (e_count == 0) return 0;
+    const auto threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, e_count / 4096));
+    if (threads < 2) {
+        double area = 0;
+        Point first, p;
+        bool started = false;
+        for (const Shape::RingPiece& rp : ring) {
+            const Piece piece = pieces[rp.piece];
+            for (int k = 0; k <= chords_of(rp); ++k) {
+                const Point q = point(rp, piece, k);
+                if (started) {
+                    area += term(p, q);
+                } else {
+                    first = q;
+                    started = true;
+                }
+                p = q;
+            }
+        }
+        return (area + term(p, first)) / 2;
+    }
+    // Term i joins point i to the next, the last to the first.
+    std::vector<std::size_t> at(e_count + 1, 0);
+    for (std::size_t e = 0; e < e_count; ++e) at[e + 1] = at[e] + chords_of(ring[e]) + 1;
+    std::vector<double> terms(at.back());
+    auto work = [&](unsigned t) {
+        const std::size_t e0 = e_count * t / threads, e1 = e_count * (t + 1) / threads;
+        std::size_t i = at[e0];
+        Point p;
+        bool started = false;
+        for (std::size_t e = e0; e < e1; ++e) {
+            const Piece piece = pieces[ring[e].piece];
+            for (int k = 0; k <= chords_of(ring[e]); ++k) {
+                const Point q = point(ring[e], piece, k);
+                if (started) terms[i++] = term(p, q);
+                started = true;
+                p = q;
+            }
+        }
+        const Shape::RingPiece& next = ring[e1 % e_count];
+        terms[i] = term(p, point(next, pieces[next.piece], 0));
+    };
+    run_on_threads(threads, work);
+    double area = 0;
+    for (std::size_t i = 0; i + 1 < terms.size(); ++i) area += terms[i];
+    return (area + terms.back()) / 2;
+}
+
+// The same ring as its pieces in ring order, its points left to be worked out where they are
+// looked at: a step of a large gear looks at a few of its teeth.
+template <class Pieces>
+void flatten_when_looked_at(Shape& s, const std::vector<Chain>& chains,
+                            const std::vector<ChainPiece>& chain_pieces, Pieces pieces_of,
+                            const std::vector<std::int32_t>& chords) {
+    std::vector<Shape::RingPiece> best;
+    double best_area = 0;
+    std::size_t next_chord = 0;
+    for (const Chain& chain : chains) {
+        if (!chain.closed) continue;
+        std::vector<Shape::RingPiece> ring;
+        for (const ChainPiece& cp :
+             std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
+            // A reversed record is run from its last segment's end.
+            const auto [first, count] = pieces_of(cp.record);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t j = cp.reversed ? count - 1 - k : k;
+                const std::int32_t n = chords[next_chord + j];
+                ring.push_back({first + j, cp.reversed ? -n : n});
+            }
+            next_chord += count;
+        }
+        const double area = ring_area(s.pieces, ring);
+        if (std::fabs(area) > std::fabs(best_area)) {
+            best_area = area;
+            best = std::move(ring);
+        }
+    }
+    if (best.empty()) throw MeshError("the outline is not closed: mesh needs a whole gear");
+    // Counter-clockwise, so that the material lies on the left of the direction of travel: run
+    // backwards, the pieces come in the opposite order, each from its other end.
+    if (best_area < 0) {
+        std::reverse(best.begin(), best.end());
+        for (Shape::RingPiece& rp : best) rp.chords = -rp.chords;
+    }
+    s.ring_first.clear();
+    s.ring_first.reserve(best.size() + 1);
+    std::uint32_t at = 0;
+    for (const Shape::RingPiece& rp : best) {
+        s.ring_first.push_back(at);
+        at += static_cast<std::uint32_t>(rp.chords < 0 ? -rp.chords : rp.chords) + 1;
+    }
+    s.ring_first.push_back(at);
+    s.ring_pieces = std::move(best);
+}
+
+// The ring of a gear whose pieces are made, chains in hand: flattened whole or left to be worked
+// out where it is looked at, and its tooth's centre line and angle index.
+template <class Pieces>
+void finish_shape(Shape& s, const std::vector<Chain>& chains,
+                  const std::vector<ChainPiece>& chain_pieces,
+                  const std::vector<std::int32_t>& chords, bool unheld, Pieces pieces_of) {
+#if defined(__GLIBC__)
+    // What the analysis held goes back to the system, where the points are about to be made.
+    malloc_trim(0);
+#endif
+    if (unheld) {
+        flatten_when_looked_at(s, chains, chain_pieces, pieces_of, chords);
+    } else {
+        flatten_whole(s, chains, chain_pieces, pieces_of);
+    }
+    // A tooth's centre: halfway between where the outline rises through the middle radius and
+    // where it falls back through it, going round counter-clockwise.
+    const double middle = 0.5 * (s.info.outside_radius + s.info.root_radius);
+    if (s.ring_first.empty()) {
+        s.tooth_centre = centre_between_rise_and_fall(s.ring, middle);
+        index_angles(s);
+    } else {
+        index_angles_and_find_centre(s, middle);
+    }
+}
+
+}  // namespace
+
+Shape prepare_shape(const Drawing& d, std::size_t held_points) {
     // Racks and rings have shapes of their own (mesh_kinds.cpp).
     switch (mate_kind(d)) {
         case MateKind::rack:
@@ -320,14 +630,20 @@ Shape prepare_shape(const Drawing& d) {
     }
     s.pieces.reserve(piece_count);
     std::vector<Piece> parts;
+    std::vector<std::int32_t> chords;
+    chords.reserve(piece_count);
+    std::vector<std::uint32_t> chain_first;  // the number of each chain piece's first piece
     std::size_t points = 0;
     for (const Chain& chain : o.chains) {
         if (!chain.closed) continue;
         for (const ChainPiece& cp : o.pieces_of(chain)) {
             record_pieces(d.records[cp.record], parts);
+            chain_first.push_back(0);
             for (const Piece& piece : parts) {
-                points += static_cast<std::size_t>(chord_count(piece, tolerance)) + 1;
-                s.pieces.push_back(piece);
+                chords.push_back(chord_count(piece, tolerance));
+                points += static_cast<std::size_t>(chords.back()) + 1;
+                const std::uint32_t number = s.pieces.push_back(piece);
+                if (&piece == &parts.front()) chain_first.back() = number;
             }
             if (points > max_mesh_points) {
                 throw MeshError("the outline is too detailed to mesh: it flattens into more than " +
@@ -338,60 +654,243 @@ Shape prepare_shape(const Drawing& d) {
 
     // Only the chains are needed from here on: the rest of the analysis is let go before the
     // outline is flattened.
-    const std::vector<Chain> chains = std::move(o.chains);
-    const std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
+    std::vector<Chain> chains = std::move(o.chains);
+    std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
     o = Outline{};
-#if defined(__GLIBC__)
-    // What the analysis held goes back to the system, where the points are about to be made.
-    malloc_trim(0);
-#endif
-
-    // The largest closed chain is the gear's outside.
-    std::vector<Sample> best;
-    double best_area = 0;
-    std::vector<Sample> part;
-    std::size_t next_piece = 0;
-    for (const Chain& chain : chains) {
-        if (!chain.closed) continue;
-        std::vector<Sample> ring;
-        for (const ChainPiece& cp :
-             std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
-            // A reversed record is run from its last segment's end.
-            const std::size_t count = pieces_in(d.records[cp.record]);
-            part.clear();
-            for (std::size_t k = 0; k < count; ++k, ++next_piece) {
-                flatten(s.pieces[next_piece], static_cast<int>(next_piece), tolerance, part);
-            }
-            if (cp.reversed) std::reverse(part.begin(), part.end());
-            ring.insert(ring.end(), part.begin(), part.end());
-        }
-        double area = signed_area(ring);
-        if (std::fabs(area) > std::fabs(best_area)) {
-            best_area = area;
-            best = std::move(ring);
-        }
-    }
-    if (best.empty()) throw MeshError("the outline is not closed: mesh needs a whole gear");
-    // Counter-clockwise, so that the material lies on the left of the direction of travel.
-    if (best_area < 0) std::reverse(best.begin(), best.end());
-    s.ring = std::move(best);
-    // A step looks at most points of a small gear, so their angles and radii are held; a large
-    // gear's, of which a step looks at a few teeth, are worked out as they are looked at.
-    if (s.ring.size() <= held_polar_points) {
-        s.angle.reserve(s.ring.size());
-        s.radius.reserve(s.ring.size());
-        for (const Sample& x : s.ring) {
-            s.angle.push_back(std::atan2(x.p.y, x.p.x));
-            s.radius.push_back(length(x.p));
-        }
-    }
-
-    // A tooth's centre: halfway between where the outline rises through the middle radius and
-    // where it falls back through it, going round counter-clockwise.
-    const double middle = 0.5 * (s.info.outside_radius + s.info.root_radius);
-    s.tooth_centre = centre_between_rise_and_fall(s.ring, middle);
-    index_angles(s);
+    // The pieces were made in chain order, those of a record one after another.
+    finish_shape(s, chains, chain_pieces, chords, points > held_points,
+                 [&, at = std::size_t{0}](std::uint32_t record) mutable {
+                     const auto count = static_cast<std::uint32_t>(pieces_in(d.records[record]));
+                     return std::pair{chain_first[at++], count};
+                 });
     return s;
+}
+
+namespace {
+
+// Reads the records on a thread of its own and hands each, in file order, to `joined(i, r)` on
+// this thread and to `taken(i, r)` on another, a batch of records at a time. Whatever the two
+// throw, and a record at or beyond the most a mesh reads, leave `usual` false and end the
+// reading; what the reader throws is thrown here, once all three have stopped.
+constexpr std::size_t batch_records = 256, batch_count = 4;
+
+template <class Joined, class Taken>
+void read_in_three(RecordReader& reader, bool& usual, Joined joined, Taken taken) {
+    struct Batch {
+        std::vector<Record> records = std::vector<Record>(batch_records);
+        std::size_t count = 0;
+        bool last = false;
+    };
+    std::vector<Batch> ring(batch_count);
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t filled = 0, joined_batches = 0, taken_batches = 0;
+    bool stop = false;
+    std::exception_ptr read_error;
+    auto give_up = [&] {
+        std::lock_guard lock(m);
+        usual = false;
+        stop = true;
+        changed.notify_all();
+    };
+    // Each of the two users goes through the batches in turn, marking each done as it goes.
+    auto use = [&](std::size_t& done, auto& user) {
+        for (std::size_t b = 0;; ++b) {
+            {
+                std::unique_lock lock(m);
+                changed.wait(lock, [&] { return stop || filled > b; });
+                if (filled <= b) return;
+            }
+            const Batch& batch = ring[b % batch_count];
+            try {
+                for (std::size_t k = 0; k < batch.count; ++k) {
+                    user(b * batch_records + k, batch.records[k]);
+                }
+            } catch (...) {
+                give_up();
+                return;
+            }
+            std::lock_guard lock(m);
+            done = b + 1;
+            changed.notify_all();
+            if (batch.last) return;
+        }
+    };
+    bool shared = true;
+    {
+        std::optional<std::jthread> reading, taking;
+        try {
+            taking.emplace([&] { use(taken_batches, taken); });
+            reading.emplace([&] {
+                for (std::size_t b = 0;; ++b) {
+                    {
+                        std::unique_lock lock(m);
+                        changed.wait(lock, [&] {
+                            return stop ||
+                                   b < std::min(joined_batches, taken_batches) + batch_count;
+                        });
+                        if (stop) return;
+                    }
+                    Batch& batch = ring[b % batch_count];
+                    batch.count = 0;
+                    bool beyond = false;
+                    try {
+                        while (batch.count < batch_records &&
+                               reader.next(batch.records[batch.count])) {
+                            if (batch.records[batch.count].offset >= max_mesh_file_bytes) {
+                                beyond = true;
+                                break;
+                            }
+                            ++batch.count;
+                        }
+                    } catch (...) {
+                        read_error = std::current_exception();
+                    }
+                    if (read_error || beyond) {
+                        give_up();
+                        return;
+                    }
+                    batch.last = batch.count < batch_records;
+                    std::lock_guard lock(m);
+                    filled = b + 1;
+                    changed.notify_all();
+                    if (batch.last) return;
+                }
+            });
+        } catch (const std::system_error&) {
+            // No room for another thread: those started stop before reading anything.
+            std::lock_guard lock(m);
+            shared = false;
+            stop = true;
+            changed.notify_all();
+        }
+        if (shared) use(joined_batches, joined);
+    }
+    if (read_error) std::rethrow_exception(read_error);
+    if (shared) return;
+    Record r;
+    for (std::size_t i = 0; reader.next(r); ++i) {
+        if (r.offset >= max_mesh_file_bytes) {
+            usual = false;
+            return;
+        }
+        try {
+            joined(i, r);
+            taken(i, r);
+        } catch (...) {
+            usual = false;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t size_hint,
+                                           std::size_t held_points) {
+    std::optional<PartSurvey> survey{std::in_place};
+    OutlineBuilder builder;
+    std::optional<double> base;
+    double tip = 0;
+    // The pieces of the curve records in file order, and each record's kind of piece (none
+    // after the last): one piece, unless it is a spline of another number of segments
+    // (`segments`, by record).
+    PieceStore by_record;
+    std::vector<Piece> parts;
+    std::vector<std::uint8_t> kinds;
+    constexpr std::uint8_t no_piece = 3;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;
+    // Room for as many pieces and records as the file could hold (a spline's node takes 56
+    // bytes, a record more), so that they are never moved: the pages not written to take no
+    // memory.
+    by_record.reserve(size_hint / 56 + 16);
+    kinds.reserve(size_hint / 56 + 16);
+    // What the reader throws is thrown as reading the file whole throws it; anything else sends
+    // the file back to be read whole, so that it is refused or met as it always was.
+    bool usual = true;
+    auto take = [&](std::size_t i, const Record& r) {
+        if (const Spline* sp = std::get_if<Spline>(&r.body)) {
+            // A spline's radii, found once for the survey and for where the flanks end.
+            const RadiusRange radii = radius_range(r);
+            survey->add(r, radii);
+            add_involute_base_radius(*sp, base);
+            tip = std::max(tip, radii.largest);
+        } else {
+            survey->add(r);
+        }
+        record_pieces(r, parts);
+        kinds.push_back(parts.empty() ? no_piece : static_cast<std::uint8_t>(parts.front().kind));
+        for (const Piece& piece : parts) by_record.push_back(piece);
+        if (parts.size() != 1) {
+            segments.emplace_back(static_cast<std::uint32_t>(i),
+                                  static_cast<std::uint32_t>(parts.size()));
+        }
+    };
+    read_in_three(
+        reader, usual, [&](std::size_t i, const Record& r) { builder.add(i, r); }, take);
+    if (!usual) return std::nullopt;
+    try {
+        const PartFacts facts = survey->finish();
+        // Let go before the outline is finished, where the memory peaks.
+        survey.reset();
+        std::vector<Piece>().swap(parts);
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        if (facts.rack || facts.ring) return std::nullopt;
+        Outline o = builder.finish();
+        if (!o.closed() || !base || !(*base > 0) || o.tooth_count < 1) return std::nullopt;
+        Shape s;
+        s.info.tooth_count = o.tooth_count;
+        s.info.base_radius = *base;
+        s.info.outside_radius = o.largest_radius;
+        s.info.root_radius = o.smallest_radius;
+        s.info.involute_tip_radius = tip;
+        s.tolerance = flattening * o.largest_radius;
+        std::vector<Chain> chains = std::move(o.chains);
+        std::vector<ChainPiece> chain_pieces = std::move(o.pieces);
+        o = Outline{};
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        auto count_of = [&](std::uint32_t record) {
+            auto it = std::lower_bound(segments.begin(), segments.end(),
+                                       std::pair{record, std::uint32_t{0}});
+            return it != segments.end() && it->first == record ? it->second : std::uint32_t{1};
+        };
+        // Each record's first piece's number: its kind's pieces are numbered in file order.
+        std::vector<std::uint32_t> first(kinds.size());
+        std::uint32_t made[3] = {0, 0, 0};
+        for (std::uint32_t i = 0; i < kinds.size(); ++i) {
+            if (kinds[i] == no_piece) continue;
+            first[i] = made[kinds[i]] | std::uint32_t{kinds[i]} << PieceStore::kind_shift;
+            made[kinds[i]] += count_of(i);
+        }
+        std::vector<std::uint8_t>().swap(kinds);
+        auto pieces_of = [&](std::uint32_t record) {
+            return std::pair{first[record], count_of(record)};
+        };
+        // The pieces keep their numbers in file order: a number only tells one from another.
+        std::vector<std::int32_t> chords;
+        std::size_t points = 0;
+        for (const Chain& chain : chains) {
+            if (!chain.closed) continue;
+            for (const ChainPiece& cp :
+                 std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
+                const auto [from, count] = pieces_of(cp.record);
+                for (std::uint32_t k = from; k < from + count; ++k) {
+                    chords.push_back(chord_count(by_record[k], s.tolerance));
+                    points += static_cast<std::size_t>(chords.back()) + 1;
+                }
+                if (points > max_mesh_points) return std::nullopt;
+            }
+        }
+        s.pieces = std::move(by_record);
+        finish_shape(s, chains, chain_pieces, chords, points > held_points, pieces_of);
+        return s;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -584,15 +1083,15 @@ void make_runs(const Placement& pl, const std::vector<bool>& near, const std::ve
 // The points of an outline turned by `turn` that make_runs walks, in the order it walks them
 // round the whole ring: from the first point that is not near the mesh, on round to it. Only the
 // blocks of points that reach into the window (polar angles within `window` of the mesh line)
-// are looked at; `place(i, phi, vertex)` places point i, whose turned angle phi lies within the
-// window, and tells whether it is near. Each stretch of points that are not near, a block left
-// unlooked at among them, is one point that is not near: make_runs ends a run there, once or
-// many times alike.
+// are looked at; `place(i, sample, phi, vertex)` places point i, whose turned angle phi lies
+// within the window, and tells whether it is near. Each stretch of points that are not near, a
+// block left unlooked at among them, is one point that is not near: make_runs ends a run there,
+// once or many times alike.
 template <class Place>
 void near_points(const Shape& shape, double turn, double window, std::vector<Vertex>& all,
                  std::vector<bool>& near, Place place) {
     constexpr std::uint32_t unlooked = 0xFFFFFFFFu;
-    const std::size_t n = shape.ring.size(), block = Shape::angle_block;
+    const std::size_t n = shape.point_count(), block = Shape::angle_block;
     const std::size_t blocks = (n + block - 1) / block;
     // A shape whose angles were not indexed has every block looked into.
     const bool indexed = shape.spans.size() == blocks;
@@ -608,12 +1107,12 @@ void near_points(const Shape& shape, double turn, double window, std::vector<Ver
         slot[b] = static_cast<std::uint32_t>(vertex.size() / block);
         vertex.resize(vertex.size() + block);
         is_near.resize(is_near.size() + block, false);
-        for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
-            const double phi = wrap_pi(point_angle(shape, i) + turn);
-            if (std::fabs(phi) > window) continue;
+        shape.visit(b * block, std::min(n, (b + 1) * block), [&](std::size_t i, const Sample& x) {
+            const double phi = wrap_pi(point_angle(shape, i, x) + turn);
+            if (std::fabs(phi) > window) return;
             const std::size_t at = slot[b] * block + i % block;
-            is_near[at] = place(i, phi, vertex[at]);
-        }
+            is_near[at] = place(i, x, phi, vertex[at]);
+        });
     }
     auto at = [&](std::size_t i) { return slot[i / block] * block + i % block; };
     // Where the walk starts: the first point that is not near, else the first point. The first
@@ -789,7 +1288,22 @@ Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing, double ce
 }
 
 Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing)
-    : pinion(prepare_shape(pinion_drawing)), gear(prepare_shape(gear_drawing)) {
+    : pinion_shape_(std::make_shared<const Shape>(prepare_shape(pinion_drawing))),
+      gear_shape_(std::make_shared<const Shape>(prepare_shape(gear_drawing))),
+      pinion(*pinion_shape_),
+      gear(*gear_shape_) {
+    if (pinion.kind != MateKind::external) {
+        throw MeshError(
+            "the pinion must be an external gear: a rack or an internal gear goes second");
+    }
+    kind = gear.kind;
+}
+
+Pair::Pair(std::shared_ptr<const Shape> pinion_made, std::shared_ptr<const Shape> gear_made)
+    : pinion_shape_(std::move(pinion_made)),
+      gear_shape_(std::move(gear_made)),
+      pinion(*pinion_shape_),
+      gear(*gear_shape_) {
     if (pinion.kind != MateKind::external) {
         throw MeshError(
             "the pinion must be an external gear: a rack or an internal gear goes second");
@@ -869,37 +1383,36 @@ StepResult Pair::step(double pinion_angle) const {
     // Only points that can meet the other gear are placed: a cheap test on their own polar
     // angle first, against the angle about their centre that the other gear's reach subtends.
     if (kind == MateKind::external) {
-        near_points(pinion, pp.turn, pinion_window, pv, pn, [&](std::size_t i, double, Vertex& v) {
-            const Sample& s = pinion.ring[i];
-            Point w = rotate(s.p, pp.turn);
-            Point m{distance - w.x, -w.y, 0};
-            double rho = std::sqrt(m.x * m.x + m.y * m.y);
-            v = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
-            return rho <= ra2 + margin;
-        });
-        near_points(gear, gp.turn, gear_window, gv, gn, [&](std::size_t i, double phi, Vertex& v) {
-            const Sample& s = gear.ring[i];
-            double rho = point_radius(gear, i);
-            Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
-            v = Vertex{rho, phi, s.piece, s.t};
-            return distance_to(m, pinion_centre) <= ra1 + margin;
-        });
+        near_points(pinion, pp.turn, pinion_window, pv, pn,
+                    [&](std::size_t, const Sample& s, double, Vertex& v) {
+                        Point w = rotate(s.p, pp.turn);
+                        Point m{distance - w.x, -w.y, 0};
+                        double rho = std::sqrt(m.x * m.x + m.y * m.y);
+                        v = Vertex{rho, std::atan2(m.y, m.x), s.piece, s.t};
+                        return rho <= ra2 + margin;
+                    });
+        near_points(gear, gp.turn, gear_window, gv, gn,
+                    [&](std::size_t i, const Sample& s, double phi, Vertex& v) {
+                        double rho = point_radius(gear, i, s);
+                        Point m{rho * std::cos(phi), rho * std::sin(phi), 0};
+                        v = Vertex{rho, phi, s.piece, s.t};
+                        return distance_to(m, pinion_centre) <= ra1 + margin;
+                    });
     } else {
         // A rack or a ring: every point is placed (their shapes carry no angle index).
-        pv.resize(pinion.ring.size());
-        pn.resize(pinion.ring.size());
+        pv.resize(pinion.point_count());
+        pn.resize(pinion.point_count());
         gv.resize(gear.ring.size());
         gn.resize(gear.ring.size());
-        for (std::size_t i = 0; i < pinion.ring.size(); ++i) {
-            if (std::fabs(wrap_pi(point_angle(pinion, i) + pp.turn)) > pinion_window) continue;
-            const Sample& s = pinion.ring[i];
+        pinion.visit(0, pinion.point_count(), [&](std::size_t i, const Sample& s) {
+            if (std::fabs(wrap_pi(point_angle(pinion, i, s) + pp.turn)) > pinion_window) return;
             Point w = rotate(s.p, pp.turn);
             Point m = kind == MateKind::internal ? Point{distance + w.x, w.y, 0}
                                                  : Point{distance - w.x, -w.y, 0};
             double rho = pp.rho(m);
             pv[i] = Vertex{rho, pp.phi(m), s.piece, s.t};
             pn[i] = kind == MateKind::internal ? rho >= ra2 - margin : rho <= ra2 + margin;
-        }
+        });
         for (std::size_t i = 0; i < gear.ring.size(); ++i) {
             double phi = linear ? gear.angle[i] + gp.turn : wrap_pi(gear.angle[i] + gp.turn);
             if (std::fabs(phi) > gear_window) continue;
@@ -938,6 +1451,49 @@ StepResult Pair::step(double pinion_angle) const {
     return r;
 }
 
+namespace {
+
+// Steps over outlines of fewer points than this take too little time for threads to pay.
+constexpr std::size_t threaded_points = 20000;
+
+}  // namespace
+
+std::vector<StepResult> Pair::steps(double pitch, int count,
+                                    const std::function<void(int)>& at) const {
+    std::vector<StepResult> out(static_cast<std::size_t>(std::max(count, 0)));
+    const unsigned threads = std::min(std::thread::hardware_concurrency(),
+                                      static_cast<unsigned>(std::max(count, 0) / 4));
+    if (pinion.point_count() + gear.point_count() < threaded_points || threads < 2) {
+        for (int k = 0; k < count; ++k) {
+            if (at) at(k);
+            out[k] = step(pitch * k / count);
+        }
+        return out;
+    }
+    // Each thread takes the next step not yet taken; the results land in their own places, and
+    // what a step throws is kept for it, so that the first failing step's is thrown as it would
+    // be one step after another.
+    std::atomic<int> next{0}, done{0};
+    std::vector<std::exception_ptr> failed(out.size());
+    auto work = [&](unsigned t) {
+        const bool reporting = t == 0;
+        for (int k = next++; k < count; k = next++) {
+            if (reporting && at) at(done.load());
+            try {
+                out[k] = step(pitch * k / count);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
+            ++done;
+        }
+    };
+    run_on_threads(threads, work);
+    for (const std::exception_ptr& e : failed) {
+        if (e) std::rethrow_exception(e);
+    }
+    return out;
+}
+
 double distance_to(const Point& a, const Point& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
@@ -959,27 +1515,30 @@ Ring Pair::world_ring(bool of_gear, double pinion_angle, double extra, const Box
     // Within the box each piece is flattened again, a hundred times finer.
     const double fine_tolerance = 1e-2 * shape.tolerance;
     Ring out;
-    const std::vector<Sample>& ring = shape.ring;
-    for (std::size_t i = 0; i < ring.size();) {
-        std::size_t j = i;
-        bool near = fine && inside(place(ring[i].p));
-        while (j + 1 < ring.size() && ring[j + 1].piece == ring[i].piece) {
-            ++j;
-            near = near || (fine && inside(place(ring[j].p)));
-        }
+    // The points of one piece at a time: outside the box as they are, inside it finer.
+    std::vector<Sample> run;
+    auto flush = [&]() {
+        bool near = false;
+        for (std::size_t k = 0; fine && k < run.size() && !near; ++k)
+            near = inside(place(run[k].p));
         if (!near) {
-            for (std::size_t k = i; k <= j; ++k) out.push_back(place(ring[k].p));
+            for (const Sample& x : run) out.push_back(place(x.p));
         } else {
-            const Piece& piece = shape.pieces[ring[i].piece];
+            const Piece& piece = shape.pieces[run.front().piece];
             std::vector<Sample> whole;
             flatten(piece, 0, fine_tolerance, whole);
-            double t0 = ring[i].t, t1 = ring[j].t;
+            double t0 = run.front().t, t1 = run.back().t;
             int n =
                 std::max(1, static_cast<int>(std::ceil((whole.size() - 1) * std::fabs(t1 - t0))));
             for (int k = 0; k <= n; ++k) out.push_back(place(piece.at(t0 + (t1 - t0) * k / n)));
         }
-        i = j + 1;
-    }
+        run.clear();
+    };
+    shape.visit(0, shape.point_count(), [&](std::size_t, const Sample& x) {
+        if (!run.empty() && x.piece != run.front().piece) flush();
+        run.push_back(x);
+    });
+    if (!run.empty()) flush();
     return out;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -120,12 +121,14 @@ struct MeshReport {
     bool meshes() const { return interference.empty(); }
 };
 
-// The mesh holds both gears whole, at about ten times the size of their files: the records, the
-// exact pieces and the flattened outline. So it takes design files of at most 128 MiB, twice the
-// largest gear the generator writes (65535 teeth, about 61 MB), and outlines that flatten into
-// at most 8 Mi points, more than twice that gear's 3.4 million. That gear takes about 600 MB, and
-// a file of 128 MiB of lines, the most curves such a file holds, about 1.7 GB; anything larger,
-// or a stream that never ends, is refused rather than allowed to take all memory.
+// The mesh holds a gear read whole at about five to ten times the size of its file: the records,
+// the exact pieces and the flattened outline. A large external gear (read_mesh_input) keeps
+// only its pieces, about half its file, and works its points out where a step looks. So it takes
+// design files of at most 128 MiB, twice the largest gear the generator writes (65535 teeth,
+// about 61 MB), and outlines that flatten into at most 8 Mi points, more than twice that gear's
+// 3.4 million; a file of 128 MiB of lines, the most curves such a file holds, takes about
+// 1.7 GB read whole. Anything larger, or a stream that never ends, is refused rather than allowed
+// to take all memory.
 inline constexpr std::size_t max_mesh_file_bytes = std::size_t{128} << 20;
 inline constexpr std::size_t max_mesh_points = std::size_t{8} << 20;
 
@@ -148,10 +151,30 @@ std::optional<double> default_centre_distance(const Drawing& pinion, const Drawi
 // come), else what reading the file throws.
 Drawing read_gear(const std::string& path);
 
+namespace mesh_detail {
+struct Shape;
+}
+
+// A gear as the mesh takes it: its drawing whole, or for a large external gear its header alone
+// and the shape the mesh needs, made as its records were read (none of them kept).
+struct MeshInput {
+    Drawing drawing;
+    std::shared_ptr<const mesh_detail::Shape> shape;  // empty: made from the drawing
+};
+
+// Files of this size or more are read for their shape, where they are external gears.
+inline constexpr std::size_t streamed_file_bytes = std::size_t{4} << 20;
+
+// Reads the design file of a gear for the mesh: as read_gear does, but a plain file of
+// streamed_file_bytes or more that is a whole external gear keeps only its shape. Throws what
+// read_gear throws.
+MeshInput read_mesh_input(const std::string& path);
+
 // Places and turns the pair. Throws MeshError when a drawing is no whole gear (an open
 // outline, no involute flanks), when an outline flattens into more than max_mesh_points, or
 // when the centre distance does not bring the gears into mesh.
 MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options);
+MeshReport analyse_mesh(const MeshInput& pinion, const MeshInput& gear, const MeshOptions& options);
 
 // Both gears placed at one step, for a picture: the outlines near the mesh as polygons in the
 // world frame (the gear turned so that its forward flanks touch, or for an interfering step so
@@ -165,6 +188,8 @@ struct MeshScene {
     std::vector<std::string> lines;  // the figures, wrapped to fit under the picture
 };
 MeshScene mesh_scene(const Drawing& pinion, const Drawing& gear, const MeshReport& report,
+                     int step);
+MeshScene mesh_scene(const MeshInput& pinion, const MeshInput& gear, const MeshReport& report,
                      int step);
 
 // The figures as text lines and as one JSON object.

@@ -3,7 +3,11 @@
 // Sources: mesh.cpp (curves, placement, play), mesh_overlap.cpp (overlap and clipping).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,13 +16,31 @@
 
 namespace dsn::mesh_detail {
 
-// One exact curve of an outline in its gear's own frame, z dropped, parameter t in [0, 1].
+// One exact curve of an outline in its gear's own frame, z dropped, parameter t in [0, 1]. A
+// large gear has hundreds of thousands, so each holds only what its kind needs.
 struct Piece {
-    enum class Kind { line, arc, cubic } kind = Kind::line;
-    Point a, b;    // a line's ends
-    Point center;  // an arc: centre, radius, polar start angle and signed sweep
-    double radius = 0, start = 0, sweep = 0;
-    Bezier bezier;  // a Hermite segment as its Bezier
+    enum class Kind : std::uint8_t { line, arc, cubic } kind = Kind::line;
+    struct LinePart {
+        double ax, ay, bx, by;  // its ends
+    };
+    struct ArcPart {
+        double cx, cy, radius, start, sweep;  // centre, radius, polar start angle, signed sweep
+    };
+    // A Hermite segment as its Bezier, with the larger length of its control polygon's second
+    // differences (z included, as the file gives the points), which decides how finely it is
+    // flattened.
+    struct CubicPart {
+        double x[4], y[4], bend;
+    };
+    union {
+        LinePart line;
+        ArcPart arc;
+        CubicPart cubic;
+    };
+    Piece() : cubic{} {}
+    static Piece of_line(const Point& a, const Point& b);
+    static Piece of_arc(const Point& centre, double radius, double start, double sweep);
+    static Piece of_cubic(const Bezier& b);
     Point at(double t) const;
     Point derivative(double t) const;
 };
@@ -28,6 +50,62 @@ struct Sample {
     Point p;
     int piece = 0;
     double t = 0;
+};
+
+// The pieces of a shape, each kind in an array of its own so that each takes only its own size:
+// a large gear has hundreds of thousands. A piece's number tells its kind and its place in that
+// array, so that the pieces of one kind added one after another have consecutive numbers; a
+// piece is handed out as a copy.
+class PieceStore {
+  public:
+    static constexpr unsigned kind_shift = 29;  // below the sign bit of an int
+    static constexpr std::uint32_t index_mask = (1u << kind_shift) - 1;
+    std::size_t size() const { return lines_.size() + arcs_.size() + cubics_.size(); }
+    Piece operator[](std::size_t number) const {
+        const auto k = static_cast<std::uint32_t>(number) & index_mask;
+        Piece p;
+        switch (number >> kind_shift) {
+            case 0:
+                p.kind = Piece::Kind::line;
+                p.line = lines_[k];
+                break;
+            case 1:
+                p.kind = Piece::Kind::arc;
+                p.arc = arcs_[k];
+                break;
+            default:
+                p.kind = Piece::Kind::cubic;
+                p.cubic = cubics_[k];
+                break;
+        }
+        return p;
+    }
+    // Adds a piece and gives its number.
+    std::uint32_t push_back(const Piece& p) {
+        switch (p.kind) {
+            case Piece::Kind::line:
+                lines_.push_back(p.line);
+                return static_cast<std::uint32_t>(lines_.size() - 1);
+            case Piece::Kind::arc:
+                arcs_.push_back(p.arc);
+                return static_cast<std::uint32_t>(arcs_.size() - 1) | 1u << kind_shift;
+            case Piece::Kind::cubic:
+                break;
+        }
+        cubics_.push_back(p.cubic);
+        return static_cast<std::uint32_t>(cubics_.size() - 1) | 2u << kind_shift;
+    }
+    // Room for n pieces of any kinds: what is never written to takes no memory.
+    void reserve(std::size_t n) {
+        lines_.reserve(n);
+        arcs_.reserve(n);
+        cubics_.reserve(n);
+    }
+
+  private:
+    std::vector<Piece::LinePart> lines_;
+    std::vector<Piece::ArcPart> arcs_;
+    std::vector<Piece::CubicPart> cubics_;
 };
 
 // The polar angles that a block of consecutive ring points spans: within `half` of `centre`
@@ -44,8 +122,22 @@ struct Shape {
     double pitch = 0;        // a rack's, from one tooth to the next
     double flank_angle = 0;  // a rack's, from its teeth's centre lines, radians
     MeshGear info;
-    std::vector<Piece> pieces;
+    PieceStore pieces;
     std::vector<Sample> ring;  // counter-clockwise, material on the left
+    // A large gear's ring holds no points: they are worked out from the pieces where they are
+    // looked at, each the very point the flattening makes. The ring is then its pieces in ring
+    // order, each with the chords it is flattened into (negative when it is run from its end),
+    // and the ring index of each one's first point, with the number of points last.
+    struct RingPiece {
+        std::uint32_t piece = 0;
+        std::int32_t chords = 0;
+    };
+    std::vector<RingPiece> ring_pieces;
+    std::vector<std::uint32_t> ring_first;
+    std::size_t point_count() const { return ring_first.empty() ? ring.size() : ring_first.back(); }
+    // Calls f(i, sample) for the ring points first <= i < last in order, held or worked out.
+    template <class F>
+    void visit(std::size_t first, std::size_t last, F f) const;
     // Each ring point's polar angle and radius, held for a rack, a ring or a small gear; empty
     // for a large gear, whose points have theirs worked out as a step looks at them.
     std::vector<double> angle, radius;
@@ -60,7 +152,43 @@ struct Shape {
     std::vector<AngleSpan> spans;
 };
 
-Shape prepare_shape(const Drawing& d);
+template <class F>
+void Shape::visit(std::size_t first, std::size_t last, F f) const {
+    if (ring_first.empty()) {
+        for (std::size_t i = first; i < last; ++i) f(i, ring[i]);
+        return;
+    }
+    if (first >= last) return;
+    std::size_t e = static_cast<std::size_t>(
+        std::upper_bound(ring_first.begin(), ring_first.end(), first) - ring_first.begin() - 1);
+    std::size_t k = first - ring_first[e];
+    Piece piece = pieces[ring_pieces[e].piece];
+    for (std::size_t i = first; i < last; ++i) {
+        const RingPiece& rp = ring_pieces[e];
+        const int n = rp.chords < 0 ? -rp.chords : rp.chords;
+        const int along = static_cast<int>(k);
+        const double t = double(rp.chords < 0 ? n - along : along) / n;
+        f(i, Sample{piece.at(t), static_cast<int>(rp.piece), t});
+        if (++k > static_cast<std::size_t>(n)) {
+            k = 0;
+            if (++e < ring_pieces.size() && i + 1 < last) piece = pieces[ring_pieces[e].piece];
+        }
+    }
+}
+
+// The most ring points of a gear whose points, polar angles and radii are held; a larger one's
+// are worked out where a step looks.
+inline constexpr std::size_t held_ring_points = std::size_t(1) << 20;
+
+// `held_points`: the most points of a ring that is held (a test sets it lower).
+Shape prepare_shape(const Drawing& d, std::size_t held_points = held_ring_points);
+// The shape of an external gear made as its records are read, none of them kept: the same as
+// prepare_shape makes of the drawing. Empty when the file is anything else (a rack, a ring, an
+// outline that is not a whole gear, ...), which is then to be read whole and met as it always
+// is; throws only what reading throws.
+// `size_hint`: the file's size, from which the room for its pieces is set aside.
+std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t size_hint,
+                                           std::size_t held_points = held_ring_points);
 
 // The pieces of the flattening: how many chords keep a piece within `tolerance`, its points,
 // the exact pieces of a curve record in its own direction, and the signed area of a ring.
@@ -106,10 +234,17 @@ class Pair {
     Pair(const Drawing& pinion, const Drawing& gear, double centre_distance);
     // The two shapes, not yet placed: place_at comes before the first step.
     Pair(const Drawing& pinion, const Drawing& gear);
+    // Shapes already made, shared with whoever made them.
+    Pair(std::shared_ptr<const Shape> pinion, std::shared_ptr<const Shape> gear);
     // Puts the gear's centre at `centre_distance`; throws MeshError (about the distance) when
     // the gears cannot mesh there.
     void place_at(double centre_distance);
     StepResult step(double pinion_angle) const;
+    // The steps at `pitch * k / count` for k = 0 .. count - 1, in that order, shared among
+    // threads when the outlines are large enough for that to pay; `at(k)` is called on this
+    // thread as the steps get done. What the first failing step throws is thrown.
+    std::vector<StepResult> steps(double pitch, int count,
+                                  const std::function<void(int)>& at = {}) const;
     double pinion_turn(double pinion_angle) const;
     double gear_turn(double pinion_angle) const;
     // An outline as a polygon in the world frame at a step, the gear turned on by `extra`;
@@ -120,7 +255,12 @@ class Pair {
     Ring world_ring(bool of_gear, double pinion_angle, double extra,
                     const Box* fine = nullptr) const;
 
-    Shape pinion, gear;
+  private:
+    std::shared_ptr<const Shape> pinion_shape_, gear_shape_;
+
+  public:
+    const Shape& pinion;
+    const Shape& gear;
     MateKind kind = MateKind::external;
     double distance = 0;
     double gear_pitch = 0;   // the gear's angular pitch, or a rack's pitch
@@ -141,6 +281,11 @@ class Pair {
 // halfway between where the outline rises through the middle radius and where it next falls.
 // Throws MeshError when the outline never crosses that radius.
 double centre_between_rise_and_fall(const std::vector<Sample>& ring, double middle);
+double centre_between_rise_and_fall(const Shape& shape, double middle);
+
+// default_centre_distance with the pinion's shape in hand (its drawing may not be).
+std::optional<double> default_centre_distance(const Shape& pinion, const Header& pinion_header,
+                                              const Drawing& gear, double pressure_angle);
 
 Shape prepare_rack_shape(const Drawing& d);
 Shape prepare_ring_shape(const Drawing& d);

@@ -51,8 +51,7 @@ std::vector<std::vector<Sample>> closed_rings(const Drawing& d, const Outline& o
             std::vector<Sample> part;
             for (const Piece& raw : parts) {
                 const Piece piece = turn ? turn(raw) : raw;
-                int index = static_cast<int>(s.pieces.size());
-                s.pieces.push_back(piece);
+                const int index = static_cast<int>(s.pieces.push_back(piece));
                 flatten(piece, index, s.tolerance, part);
             }
             if (cp.reversed) std::reverse(part.begin(), part.end());
@@ -72,16 +71,20 @@ std::vector<std::vector<Sample>> closed_rings(const Drawing& d, const Outline& o
 Point quarter(const Point& p) { return {p.y, -p.x, 0}; }
 
 Piece quarter_piece(const Piece& p) {
-    Piece q = p;
-    q.a = quarter(p.a);
-    q.b = quarter(p.b);
-    q.center = quarter(p.center);
-    q.start = p.start - 0.5 * pi;
-    q.bezier.p0 = quarter(p.bezier.p0);
-    q.bezier.p1 = quarter(p.bezier.p1);
-    q.bezier.p2 = quarter(p.bezier.p2);
-    q.bezier.p3 = quarter(p.bezier.p3);
-    return q;
+    switch (p.kind) {
+        case Piece::Kind::line:
+            return Piece::of_line(quarter({p.line.ax, p.line.ay, 0}),
+                                  quarter({p.line.bx, p.line.by, 0}));
+        case Piece::Kind::arc:
+            return Piece::of_arc(quarter({p.arc.cx, p.arc.cy, 0}), p.arc.radius,
+                                 p.arc.start - 0.5 * pi, p.arc.sweep);
+        case Piece::Kind::cubic: {
+            const Piece::CubicPart& c = p.cubic;
+            auto at = [&](int k) { return quarter({c.x[k], c.y[k], 0}); };
+            return Piece::of_cubic(Bezier{at(0), at(1), at(2), at(3)});
+        }
+    }
+    return p;
 }
 
 }  // namespace
@@ -237,14 +240,23 @@ std::optional<double> default_centre_distance(const Drawing& pinion, const Drawi
                                               double pressure_angle) {
     const PartFacts f = recognise_part(gear);
     if (!f.rack && !f.ring) return std::nullopt;
-    const mesh_detail::Shape p = mesh_detail::prepare_shape(pinion);
+    return mesh_detail::default_centre_distance(mesh_detail::prepare_shape(pinion), pinion.header,
+                                                gear, pressure_angle);
+}
+
+std::optional<double> mesh_detail::default_centre_distance(const Shape& p,
+                                                           const Header& pinion_header,
+                                                           const Drawing& gear,
+                                                           double pressure_angle) {
+    const PartFacts f = recognise_part(gear);
+    if (!f.rack && !f.ring) return std::nullopt;
     // The pinion rolls on the rack's pitch line with its own pitch circle, whose circumference
     // holds its teeth at the rack's pitch; a shifted pinion stands its shift (in modules, the
     // rack's pitch over pi) higher. Its design file says the shift in its header's first text.
     if (f.rack) {
         const double module = f.rack->pitch / mesh_detail::pi;
         return p.info.tooth_count * f.rack->pitch / (2 * mesh_detail::pi) +
-               profile_shift_of(pinion.header) * module;
+               profile_shift_of(pinion_header) * module;
     }
     // (N2 - N1) / (2 DP) = (rb2 - rb1) / cos(angle): the base circles are found from the flanks
     // alone, so neither gear's backlash nor an equal profile shift of both moves the distance;

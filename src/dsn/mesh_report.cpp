@@ -191,10 +191,11 @@ void step_through_one_pitch(Pair& pair, int steps, MeshReport& r) {
     r.backlash_min = INFINITY;
     r.backlash_max = -INFINITY;
     double f_min = INFINITY, f_max = -INFINITY, v_min = INFINITY, v_max = -INFINITY;
+    const std::vector<StepResult> results =
+        pair.steps(pitch, steps, [&](int k) { progress.at(k); });
     for (int k = 0; k < steps; ++k) {
-        progress.at(k);
         double angle = pitch * k / steps;
-        StepResult s = pair.step(angle);
+        const StepResult& s = results[k];
         MeshStep m;
         m.pinion_angle = angle;
         m.forward = s.forward;
@@ -311,9 +312,17 @@ void find_interference(Pair& pair, int steps, MeshReport& r) {
 
 }  // namespace
 
-MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options) {
-    if (options.steps < 1) throw MeshError("the number of steps must be at least 1");
-    Pair pair(pinion, gear);
+namespace {
+
+// A gear's shape: the one made as it was read, or made from its drawing.
+std::shared_ptr<const Shape> shape_of(const MeshInput& input) {
+    return input.shape ? input.shape : std::make_shared<const Shape>(prepare_shape(input.drawing));
+}
+
+// The figures of a pair; `standard_distance` is where a rack or a ring goes when no distance is
+// given.
+template <class StandardDistance>
+MeshReport analyse(Pair& pair, const MeshOptions& options, StandardDistance standard_distance) {
     MeshReport r;
     r.kind = pair.kind;
     r.rack_pitch = pair.gear.pitch;
@@ -321,8 +330,7 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
     double d = options.centre_distance;
     // Without a distance a rack or a ring is placed at its standard one, an external pair at
     // its tight mesh.
-    if (!(d > 0) && r.kind != MateKind::external)
-        d = *default_centre_distance(pinion, gear, options.rack_pressure_angle);
+    if (!(d > 0) && r.kind != MateKind::external) d = standard_distance();
     r.tight_mesh = !(d > 0);
     if (r.tight_mesh) {
         d = tight_centre_distance(pair, options.steps);
@@ -338,6 +346,29 @@ MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOp
     find_interference(pair, options.steps, r);
     if (r.kind == MateKind::internal) check_radial_assembly(pair, r);
     return r;
+}
+
+}  // namespace
+
+MeshReport analyse_mesh(const Drawing& pinion, const Drawing& gear, const MeshOptions& options) {
+    if (options.steps < 1) throw MeshError("the number of steps must be at least 1");
+    Pair pair(pinion, gear);
+    return analyse(pair, options, [&] {
+        return *default_centre_distance(pinion, gear, options.rack_pressure_angle);
+    });
+}
+
+MeshReport analyse_mesh(const MeshInput& pinion, const MeshInput& gear,
+                        const MeshOptions& options) {
+    if (options.steps < 1) throw MeshError("the number of steps must be at least 1");
+    std::shared_ptr<const Shape> pinion_shape = shape_of(pinion);
+    std::shared_ptr<const Shape> gear_shape = shape_of(gear);
+    Pair pair(std::move(pinion_shape), std::move(gear_shape));
+    // A rack or a ring is always held whole; the pinion's shape is the pair's.
+    return analyse(pair, options, [&] {
+        return *default_centre_distance(pair.pinion, pinion.drawing.header, gear.drawing,
+                                        options.rack_pressure_angle);
+    });
 }
 
 namespace {
@@ -482,8 +513,9 @@ std::string mesh_json(const MeshReport& r) {
     return out + "]}\n";
 }
 
-MeshScene mesh_scene(const Drawing& pinion, const Drawing& gear, const MeshReport& r, int step) {
-    Pair pair(pinion, gear, r.centre_distance);
+namespace {
+
+MeshScene scene_of(const Pair& pair, const MeshReport& r, int step) {
     MeshScene scene;
     const double r1 = r.pinion.operating_pitch_radius;
     const double depth = std::max(r.pinion.outside_radius - r.pinion.root_radius,
@@ -533,6 +565,21 @@ MeshScene mesh_scene(const Drawing& pinion, const Drawing& gear, const MeshRepor
         scene.lines.push_back(line);
     }
     return scene;
+}
+
+}  // namespace
+
+MeshScene mesh_scene(const Drawing& pinion, const Drawing& gear, const MeshReport& r, int step) {
+    return scene_of(Pair(pinion, gear, r.centre_distance), r, step);
+}
+
+MeshScene mesh_scene(const MeshInput& pinion, const MeshInput& gear, const MeshReport& r,
+                     int step) {
+    std::shared_ptr<const Shape> pinion_shape = shape_of(pinion);
+    std::shared_ptr<const Shape> gear_shape = shape_of(gear);
+    Pair pair(std::move(pinion_shape), std::move(gear_shape));
+    pair.place_at(r.centre_distance);
+    return scene_of(pair, r, step);
 }
 
 std::string mesh_svg(const MeshScene& scene) {

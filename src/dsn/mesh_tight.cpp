@@ -50,8 +50,9 @@ PlayFigures play_figures(const Pair& pair, int steps) {
     const double r2 = pair.distance * z2 / (z1 + z2);
     const double pitch = 2 * pi / z1;
     PlayFigures play{INFINITY, 0};
+    const std::vector<StepResult> results = pair.steps(pitch, steps);
     for (int k = 0; k < steps; ++k) {
-        const StepResult s = pair.step(pitch * k / steps);
+        const StepResult& s = results[k];
         const double backlash = (s.forward + s.reverse) * r2;
         play.least = std::min(play.least, backlash);
         play.mean += backlash / steps;
