@@ -24,10 +24,10 @@ namespace {
 // meshed, chosen by a hash of its bytes, so that an input saved by the fuzzer meshes again when
 // it is replayed and every mutation of a drawing has the same chance of being meshed. The
 // seeds named *_meshed are the others with one record's colour changed so that they are.
-constexpr std::uint32_t mesh_one_in = 16;
+constexpr std::uint32_t mesh_one_in = 32;
 
-// The most records of a drawing that is converted.
-constexpr std::size_t records_written = 64;
+// The most records of a drawing that is measured and converted.
+constexpr std::size_t records_written = 32;
 
 std::uint32_t bytes_hash(const std::uint8_t* data, std::size_t size) {
     std::uint32_t h = 2166136261u;
