@@ -17,6 +17,26 @@
 #include "dsn/text_out.hpp"
 #include "fuzz_support.hpp"
 
+namespace {
+
+// Meshing a gear's drawing with itself takes ten to twenty milliseconds under the sanitizers,
+// ten times everything else this target does with it; one closed drawing in `mesh_one_in` is
+// meshed, chosen by a hash of its bytes, so that an input saved by the fuzzer meshes again when
+// it is replayed and every mutation of a drawing has the same chance of being meshed. The
+// seeds named *_meshed are the others with one record's colour changed so that they are.
+constexpr std::uint32_t mesh_one_in = 32;
+
+// The most records of a drawing that is measured and converted.
+constexpr std::size_t records_written = 32;
+
+std::uint32_t bytes_hash(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dsn::Drawing drawing;
     try {
@@ -33,19 +53,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outline.curve_count > drawing.records.size())
         fuzz_support::fail("more curves than records");
     (void)dsn::layer_names(drawing);
-    (void)dsn::curve_bounds(drawing);
     (void)dsn::involute_base_radius(drawing);
-    // A drawing too large for finite numbers is refused before anything is written.
-    try {
-        (void)dsn::to_dxf(drawing);
-        (void)dsn::to_svg(drawing, dsn::SvgOptions{true, std::nullopt, std::nullopt});
-    } catch (const dsn::TooLarge&) {
-    }
-    // A few steps at a distance where the outside circles overlap; a drawing that is no gear, or
-    // a distance inside the base circles, is refused.
-    if (outline.closed() && drawing.records.size() <= 400) {
+    // The bounds and the writers take each record on its own, so a drawing of a few dozen
+    // records reaches all they do; the many records of a large gear only repeat it, at several
+    // times the cost of the rest. A drawing too large for finite numbers is refused before
+    // anything is written.
+    if (drawing.records.size() <= records_written) {
+        (void)dsn::curve_bounds(drawing);
         try {
-            (void)dsn::analyse_mesh(drawing, drawing, {1.9 * outline.largest_radius, 4});
+            (void)dsn::to_dxf(drawing);
+            (void)dsn::to_svg(drawing, dsn::SvgOptions{true, std::nullopt, std::nullopt});
+        } catch (const dsn::TooLarge&) {
+        }
+    }
+    // Three steps, the fewest with which two runs of interfering steps, one at each end, join
+    // round the pitch, at a distance where the outside circles overlap; a drawing that is no
+    // gear, or a distance inside the base circles, is refused.
+    if (outline.closed() && drawing.records.size() <= 400 &&
+        bytes_hash(data, size) % mesh_one_in == 0) {
+        try {
+            (void)dsn::analyse_mesh(drawing, drawing, {1.9 * outline.largest_radius, 3});
         } catch (const dsn::MeshError&) {
         }
     }

@@ -125,8 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default:
             break;
     }
-    // A whole gear of thousands of teeth only repeats what a small one shows, more slowly.
-    g.whole_gear = in.ConsumeBool() && g.num_teeth <= 512 ? 1 : 0;
+    // A whole gear of thousands of teeth only repeats what a small one shows, more slowly: up to
+    // 16 teeth (128 curves, well past the 16 junctions the outline's walks read ahead) it is
+    // written whole. With whole gears up to 512 teeth, and still at 64, reading them back and
+    // analysing their outlines took most of this target's time.
+    g.whole_gear = in.ConsumeBool() && g.num_teeth <= 16 ? 1 : 0;
     g.layer = in.ConsumeIntegralInRange<int>(0, 255);
     g.color = in.ConsumeIntegralInRange<int>(0, 15);
     gear::ToothProportions.tooth_count = g.num_teeth;

@@ -24,8 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bytes of a design file of about 500 teeth at the shipped proportions.
-constexpr long design_file_cap = 400 * 1024;
+// The bytes of a design file of a dozen teeth with tip fillets at the shipped proportions (some
+// 1.3 KB a tooth). A whole gear of more teeth only repeats what a dozen show, and reading back
+// and joining its outline took most of this target's time at the 400 KiB of about 300 teeth it
+// was allowed before; the default gear of 20 teeth now fails to write as a whole gear.
+constexpr long design_file_cap = 16 * 1024;
 
 std::vector<std::uint8_t> read_all(const std::string& path) {
     std::vector<std::uint8_t> bytes;
@@ -54,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gear::GearParameters.whole_gear = size > 0 ? (data[0] >> 1) & 1 : 1;
 
     // A whole gear of thousands of teeth only repeats what a small one shows, at a cost of
-    // seconds under the sanitizers: its design file is allowed the bytes of about 500 teeth
-    // and the run then fails to write it, the way a full disk fails it, which it must report.
+    // seconds under the sanitizers: its design file is allowed the bytes of a dozen teeth and
+    // the run then fails to write it, the way a full disk fails it, which it must report.
     host::faults::fail_writes_after(design_file_cap);
 
     std::string environment = "DSNPath=" + dir + ":" + COGMAKER_SOURCE_DIR "/data";

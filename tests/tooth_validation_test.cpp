@@ -234,6 +234,29 @@ TEST_F(ToothValidation, AToothWiderThanItsPitchAtTheRootIsRefused) {
         << recorded.boxes()[0].text;
 }
 
+// One shifted tooth, so wide that its flanks end facing down: the tip fillet's centre lies on the
+// flank's side of the centre line, but the flank ends on the near side of it, where an arc from the
+// top land would have to turn more than half a turn (it was written ending far from the flank, and
+// the outline did not close).
+TEST_F(ToothValidation, ATipFilletThatWouldTurnMoreThanHalfATurnIsRefused) {
+    gear::GearParameters.num_teeth = gear::ToothProportions.tooth_count = 1;
+    gear::ToothProportions.pitch_radius = 197.02357833204303;
+    gear::ToothProportions.outside_radius = 608.74497641758876;
+    gear::ToothProportions.base_radius = 152.01665506313387;
+    gear::ToothProportions.base_clearance = 4.5215121004056016;
+    gear::GearParameters.fillet_radius = gear::ToothProportions.tip_fillet_radius =
+        449.05711802896025;
+    gear::GearParameters.base_fillet_radius = 0;
+    gear::GearParameters.backlash = 0;
+    gear::GearParameters.diametral_pitch = 1 / (2 * 197.02357833204303);
+    gear::AddedInputs.profile_shift = 0.59803921568627438;
+    EXPECT_EQ(gear::validate_tooth_geometry(), -1);
+    ASSERT_EQ(recorded.boxes().size(), 1u);
+    EXPECT_EQ(recorded.boxes()[0].text,
+              "The fillet radius 449.057 is too large for the tooth: the tip fillet would turn "
+              "more than half a turn between the top land and the flank.");
+}
+
 // The checks evaluate the tooth angles and the involute, but leave the tooth state as they found
 // it, whether they pass the gear or refuse it, and so does the search for the largest base
 // fillet that fits.

@@ -116,7 +116,9 @@ namespace {
 // neighbouring teeth, and the cosine and sine of each. They depend on this gear's teeth alone, so
 // a search over the mate's teeth makes them once for all its tries; the mate's turn at each
 // depends on the mate's teeth too, and a search over the shift, with the mate always a rack,
-// makes those once as well. So does the mate's tip centre, which a shift leaves as it is.
+// makes those once as well, row by row as a try first needs them: a try that only asks whether
+// the cut passes a bound stops at the first position past it. So does the mate's tip centre,
+// which a shift leaves as it is.
 constexpr int cut_samples = 800;
 constexpr int cut_neighbours = 3;
 constexpr int cut_row = 2 * cut_neighbours + 1;
@@ -129,6 +131,7 @@ struct CutPosition {
 struct CutPositions {
     int teeth = 0;
     double turn = std::numeric_limits<double>::quiet_NaN();
+    int turned_rows = 0;  // the rows of `at` whose turn is made for `turn`
     std::vector<CutPosition> at;
     // The last tip centre asked for, and what it was asked with (bit for bit: a zero of either
     // sign is not the same question).
@@ -142,6 +145,7 @@ void make_cut_positions(CutPositions& c, int teeth) {
     if (c.teeth == teeth && !c.at.empty()) return;
     c.teeth = teeth;
     c.turn = std::numeric_limits<double>::quiet_NaN();
+    c.turned_rows = 0;
     const double pitch = 2 * pi / teeth;
     const std::size_t n = static_cast<std::size_t>(cut_samples + 1) * cut_row;
     c.at.resize(n);
@@ -150,20 +154,30 @@ void make_cut_positions(CutPositions& c, int teeth) {
         double g_angle = -0.5 * pitch + pitch * i / cut_samples;
         for (int k = -cut_neighbours; k <= cut_neighbours; ++k, ++at) {
             const double a = g_angle + k * pitch;
-            *at = CutPosition{a, std::cos(a), std::sin(a), 0, 0};
+            // sincos gives the bits of cos and sin, in one argument reduction.
+            double sin_a = 0, cos_a = 0;
+            ::sincos(a, &sin_a, &cos_a);
+            *at = CutPosition{a, cos_a, sin_a, 0, 0};
         }
     }
 }
 
-// The mate's turn at each position, for a mate that turns `turn` times as far as its centre.
-void make_turned_positions(CutPositions& c, double turn) {
+// The positions are to be turned for a mate that turns `turn` times as far as its centre.
+void set_turn(CutPositions& c, double turn) {
     if (c.turn == turn) return;
     c.turn = turn;
-    for (CutPosition& at : c.at) {
-        const double o = at.angle * turn;
-        at.cos_turned = std::cos(o);
-        at.sin_turned = std::sin(o);
+    c.turned_rows = 0;
+}
+
+// The mate's turn at the positions of row `row`, made when the rows before it are.
+void make_turned_row(CutPositions& c, int row) {
+    if (row < c.turned_rows) return;
+    CutPosition* at = c.at.data() + static_cast<std::size_t>(row) * cut_row;
+    for (int k = 0; k < cut_row; ++k, ++at) {
+        const double o = at->angle * c.turn;
+        ::sincos(o, &at->sin_turned, &at->cos_turned);
     }
+    c.turned_rows = row + 1;
 }
 
 std::optional<Xy> cached_tip_centre(CutPositions& c, double r2, double ra2, double rb2, int z2,
@@ -185,7 +199,10 @@ CutPositions& shared_positions() {
     return positions;
 }
 
-double mate_tip_cut(const FootGeometry& g, double mate_teeth, CutPositions& positions) {
+// The cut; or, once it is known to lie above `known_above`, some value above that bound which
+// is no more than the cut.
+double mate_tip_cut(const FootGeometry& g, double mate_teeth, CutPositions& positions,
+                    double known_above) {
     const int z1 = g.teeth;
     const double z2 = mate_teeth;
     const double r1 = g.pitch_radius, rb1 = g.base_radius, rf = g.fillet_radius;
@@ -217,7 +234,7 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth, CutPositions& posi
     // The cut of the lower flank with the mate's centre turned to polar angle g about this
     // gear's centre (this gear held still): the mate turns by g (1 + z1 / z2) as it rolls.
     make_cut_positions(positions, z1);
-    make_turned_positions(positions, 1 + z1 / z2);
+    set_turn(positions, 1 + z1 / z2);
     auto cut_at = [&](const CutPosition& c) {
         const double cos_o = c.cos_turned, sin_o = c.sin_turned;
         double px = d * c.cos + cos_o * f2.x - sin_o * f2.y;
@@ -232,13 +249,16 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth, CutPositions& posi
         return std::max(0.0, inside * r1 / along);
     };
     // One pitch sampled finely, each position taking the worst of the neighbouring teeth, then
-    // the two flanks together: the upper flank's cut at g is the lower flank's at -g.
+    // the two flanks together: the upper flank's cut at g is the lower flank's at -g. No sum of
+    // the two is below either, so one flank past the bound is enough to know the cut is.
     double one_flank[cut_samples + 1];
     const CutPosition* position = positions.at.data();
     for (int i = 0; i <= cut_samples; ++i) {
+        make_turned_row(positions, i);
         double worst = 0;
         for (int k = 0; k < cut_row; ++k, ++position) worst = std::max(worst, cut_at(*position));
         one_flank[i] = worst;
+        if (worst > known_above) return worst;
     }
     double most = 0;
     for (int i = 0; i <= cut_samples; ++i)
@@ -246,11 +266,16 @@ double mate_tip_cut(const FootGeometry& g, double mate_teeth, CutPositions& posi
     return most;
 }
 
+// Whether the mate of `mate_teeth` cuts deeper than `allowed`.
+bool mate_cuts(const FootGeometry& g, double mate_teeth, CutPositions& positions, double allowed) {
+    return mate_tip_cut(g, mate_teeth, positions, allowed) > allowed;
+}
+
 }  // namespace
 
 double mate_tip_cut(const FootGeometry& g, double mate_teeth) {
     CutPositions positions;
-    return mate_tip_cut(g, mate_teeth, positions);
+    return mate_tip_cut(g, mate_teeth, positions, INFINITY);
 }
 
 std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlash) {
@@ -261,14 +286,14 @@ std::optional<FootCutLimit> foot_cut_limit(const FootGeometry& g, double backlas
     // tolerance.
     constexpr int rack = 1000000;
     CutPositions& positions = shared_positions();
-    double rack_cut = mate_tip_cut(g, rack, positions);
+    double rack_cut = mate_tip_cut(g, rack, positions, INFINITY);
     if (!(rack_cut > allowed)) return std::nullopt;
     // The cut grows with the mate's teeth: the least mate that cuts, by bisection.
     int clear = 1, cuts = rack;
-    if (mate_tip_cut(g, clear, positions) > allowed) return FootCutLimit{0, rack_cut};
+    if (mate_cuts(g, clear, positions, allowed)) return FootCutLimit{0, rack_cut};
     while (cuts - clear > 1) {
         int mid = clear + (cuts - clear) / 2;
-        (mate_tip_cut(g, mid, positions) > allowed ? cuts : clear) = mid;
+        (mate_cuts(g, mid, positions, allowed) ? cuts : clear) = mid;
     }
     return FootCutLimit{clear, rack_cut};
 }
@@ -285,9 +310,7 @@ std::optional<double> least_clearing_shift(const FootGeometry& g, double backlas
         return m;
     };
     CutPositions& positions = shared_positions();
-    auto clears = [&](double more) {
-        return !(mate_tip_cut(moved(more), rack, positions) > allowed);
-    };
+    auto clears = [&](double more) { return !mate_cuts(moved(more), rack, positions, allowed); };
     if (clears(0)) return g.shift;
     // With the root circle on the base circle there is no radial foot left to cut.
     const double top = g.base_clearance;

@@ -2,6 +2,7 @@
 #include "gear/tooth/replication.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "gear/records.hpp"
 #include "geometry/record_io.hpp"
@@ -28,13 +29,15 @@ geometry::CMatrix& make_mirror_matrix(geometry::CMatrix& m) {
 
 namespace {
 // Record k of the loop is the entity after k successive turns: no matrix product is formed.
-// The copies are gathered in blocks of about a megabyte on their way to the stream.
+// The copies are gathered in blocks of about a megabyte on their way to the stream; once the
+// stream has failed (a full disk) no more of them reach the file, and they stop.
 template <typename Entity>
 void write_turned_copies(Entity& entity, const geometry::CMatrix& rotation, int count) {
     std::FILE* stream = run_state.dsn_stream;
     geometry::RecordBlock block(stream);
     entity.WriteToFile(stream);
     for (int k = 1; k < count; ++k) {
+        if (k % 1024 == 0 && std::ferror(stream)) break;
         entity.Transform(rotation);
         entity.WriteToFile(stream);
     }

@@ -228,6 +228,14 @@ std::string check_tip_fillet(const ToothInputs& in, double& r_end) {
     if (!(point.x + rf * normal.x < 0.0))
         return "The fillet radius " + base::significant(rf) +
                " is too large for the tooth: the tip fillets of its two corners would overlap.";
+    // The fillet runs counter-clockwise from straight above its centre down to the flank, so the
+    // flank must end on the far side of the centre from the tooth's centre line. Where it ends
+    // on the near side, as on a tooth so wide that its flanks face down, the arc would have to
+    // turn more than half a turn and would end away from the flank.
+    if (!(normal.x >= 0.0))
+        return "The fillet radius " + base::significant(rf) +
+               " is too large for the tooth: the tip fillet would turn more than half a turn "
+               "between the top land and the flank.";
     return {};
 }
 
