@@ -77,6 +77,17 @@ TEST(DsnTextOut, PiecesOfAnySizeReachAStreamWhole) {
             }
             expected += "a" + large + "-0 18446744073709551615" + large + "1e-300\n";
         }
+        // Pieces taken over, small and large, with text between them, over many gathered writes.
+        for (int k = 0; k < 200; ++k) {
+            const std::string piece(k % 3 == 0 ? 100 : 20000 + k, char('a' + k % 26));
+            for (dsn::TextOut* out : {&to_file, &to_text}) {
+                std::string given = piece;
+                out->put_run(given);
+                EXPECT_TRUE(given.empty());
+                if (k % 7 == 0) *out << k << '\n';
+            }
+            expected += piece + (k % 7 == 0 ? std::to_string(k) + "\n" : "");
+        }
         EXPECT_TRUE(to_file.flush());
     }
     EXPECT_EQ(text, expected);
@@ -84,6 +95,21 @@ TEST(DsnTextOut, PiecesOfAnySizeReachAStreamWhole) {
     std::rewind(file.get());
     back.resize(std::fread(back.data(), 1, back.size(), file.get()));
     EXPECT_EQ(back, expected);
+}
+
+// A failed write of gathered pieces leaves the error on the stream, as a failed write of the
+// buffer does, so that the caller's checks of the stream see it.
+TEST(DsnTextOut, AFailedGatheredWriteFailsTheStream) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "wb"),
+                                                         std::fclose);
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    dsn::TextOut out(full.get());
+    for (int k = 0; k < 100; ++k) {
+        std::string piece(20000, 'x');
+        out.put_run(piece);
+    }
+    EXPECT_FALSE(out.flush());
+    EXPECT_TRUE(std::ferror(full.get()));
 }
 
 }  // namespace

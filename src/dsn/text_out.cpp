@@ -1,10 +1,17 @@
 // Text output in large pieces, exact numbers and JSON strings.
 #include "dsn/text_out.hpp"
 
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
+
+#include <unistd.h>
 
 namespace dsn {
 
@@ -51,16 +58,92 @@ void TextOut::put_block(std::string_view s) {
     std::fwrite(s.data(), 1, s.size(), file_);
 }
 
+void TextOut::put_run(std::string& s) {
+    if (!file_ || s.size() < small_piece) {
+        *this << std::string_view(s);
+        s.clear();
+        return;
+    }
+    std::string back;
+    if (!spare_.empty()) {
+        back = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    if (end_ != begin_) {
+        // The buffer's text comes before the piece: it joins the gathered pieces first.
+        std::string head = std::exchange(back, std::string());
+        head.assign(begin_, end_);
+        end_ = begin_;
+        gathered_bytes_ += head.size();
+        gathered_.push_back(std::move(head));
+    }
+    gathered_bytes_ += s.size();
+    gathered_.push_back(std::exchange(s, std::move(back)));
+    if (gathered_bytes_ >= gather) write_gathered();
+}
+
+bool TextOut::write_gathered() {
+    const std::size_t size = static_cast<std::size_t>(end_ - begin_);
+    end_ = begin_;
+    if (gathered_.empty()) {
+        if (size > 0 && std::fwrite(begin_, 1, size, file_) != size) return false;
+        return !std::ferror(file_);
+    }
+    std::vector<iovec> pieces;
+    pieces.reserve(gathered_.size() + 1);
+    for (std::string& g : gathered_) pieces.push_back({g.data(), g.size()});
+    if (size > 0) pieces.push_back({begin_, size});
+    std::size_t next = 0;
+    if (!failed_ && std::fflush(file_) == 0) {
+        const int fd = ::fileno(file_);
+        while (next < pieces.size()) {
+            const int count =
+                static_cast<int>(std::min<std::size_t>(pieces.size() - next, IOV_MAX));
+            const ssize_t written = ::writev(fd, &pieces[next], count);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                failed_ = true;
+                break;
+            }
+            auto left = static_cast<std::size_t>(written);
+            while (left > 0) {
+                iovec& p = pieces[next];
+                if (left < p.iov_len) {
+                    p.iov_base = static_cast<char*>(p.iov_base) + left;
+                    p.iov_len -= left;
+                    left = 0;
+                } else {
+                    left -= p.iov_len;
+                    ++next;
+                }
+            }
+        }
+    } else {
+        failed_ = true;
+    }
+    // After a failure the rest goes through the stream, which fails the same way and keeps
+    // the error for the caller.
+    bool ok = true;
+    for (; next < pieces.size() && ok; ++next) {
+        ok = std::fwrite(pieces[next].iov_base, 1, pieces[next].iov_len, file_) ==
+             pieces[next].iov_len;
+    }
+    for (std::string& g : gathered_) {
+        g.clear();
+        spare_.push_back(std::move(g));
+    }
+    gathered_.clear();
+    gathered_bytes_ = 0;
+    return ok && !std::ferror(file_);
+}
+
 bool TextOut::flush() {
     if (string_) {
         if (end_) string_->resize(static_cast<std::size_t>(end_ - string_->data()));
         end_ = limit_ = nullptr;
         return true;
     }
-    const std::size_t size = static_cast<std::size_t>(end_ - begin_);
-    end_ = begin_;
-    if (size > 0 && std::fwrite(begin_, 1, size, file_) != size) return false;
-    return !std::ferror(file_);
+    return write_gathered();
 }
 
 std::string exact(double v) {

@@ -59,6 +59,10 @@ class TextOut {
     }
     // A large piece of text made elsewhere: passed on as it is, without a copy into the buffer.
     void put_block(std::string_view s);
+    // A piece of text made elsewhere, taken over: for a stream it waits, with the pieces before
+    // it, until a quarter of a megabyte has gathered, and they go to the file in one write. `s` is
+    // given back empty, with the storage of a piece already written where there is one.
+    void put_run(std::string& s);
     // Passes the buffer on; false when the stream has failed.
     bool flush();
 
@@ -68,9 +72,16 @@ class TextOut {
     // The text goes to the file in blocks of half a megabyte: few writes, little memory.
     static constexpr std::size_t block = 1 << 19;
 
+    // Pieces taken over are written together once this much has gathered.
+    static constexpr std::size_t gather = 1 << 18;
+    // Below this a piece is copied into the buffer.
+    static constexpr std::size_t small_piece = number_room * 256;
+
     std::size_t room() const { return static_cast<std::size_t>(limit_ - end_); }
     void make_room(std::size_t n);
     TextOut& put_long(std::string_view s);
+    // Writes the pieces taken over, then the buffer; false when the stream has failed.
+    bool write_gathered();
 
     std::FILE* file_ = nullptr;
     std::string* string_ = nullptr;
@@ -81,6 +92,13 @@ class TextOut {
     char* begin_ = nullptr;
     char* end_ = nullptr;
     char* limit_ = nullptr;
+    // Pieces taken over and not yet written (their text comes before the buffer's), and the
+    // storage of pieces written, to give back.
+    std::vector<std::string> gathered_, spare_;
+    std::size_t gathered_bytes_ = 0;
+    // A gathered write failed: from then on everything goes through the stream, which keeps the
+    // error.
+    bool failed_ = false;
 };
 
 // Items (records, with what the caller knows of them) turned into pieces (text, points) on
@@ -263,7 +281,7 @@ class OrderedText : public InOrder<Item, std::string> {
                   TextOut to(text);
                   for (std::size_t i = 0; i < count; ++i) format(items[i], to);
               },
-              [&out](std::string& text) { out.put_block(text); }) {}
+              [&out](std::string& text) { out.put_run(text); }) {}
 };
 
 // Format a double in the C locale in its shortest form that reads back as the same value.
