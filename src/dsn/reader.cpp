@@ -123,6 +123,12 @@ class Cursor {
 double length_of(const Point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
 void check_unit(const Point& v, std::size_t offset, const char* what) {
+    // A squared length within the tolerance of 1 puts the length within half of it: such a
+    // vector passes without the square root.
+    const double squared = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (std::fabs(squared - 1.0) <= unit_tolerance) [[likely]] {
+        return;
+    }
     double length = length_of(v);
     if (!(std::fabs(length - 1.0) <= unit_tolerance)) {
         char buffer[128];
