@@ -54,19 +54,6 @@ double squared_radius(const Point& p) { return p.x * p.x + p.y * p.y + p.z * p.z
 
 }  // namespace
 
-ArcFrame arc_frame(const Arc& a) {
-    ArcFrame f;
-    f.u = normalized(a.begin_vector);
-    f.v = cross(normalized(a.normal), f.u);
-    return f;
-}
-
-Point normalized(const Point& a) {
-    double l = length(a);
-    if (!(l > 0) || !std::isfinite(l)) return {};
-    return (1.0 / l) * a;
-}
-
 bool is_curve(const Record& r) {
     return std::holds_alternative<Line>(r.body) || std::holds_alternative<Arc>(r.body) ||
            std::holds_alternative<Spline>(r.body);
@@ -219,13 +206,6 @@ void segment_radius_extremes(const Spline& s, std::size_t k, std::vector<double>
 }
 
 }  // namespace
-
-void Box::add(const Point& p) {
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
-}
 
 void Box::add(const Box& b) {
     if (b.empty()) return;

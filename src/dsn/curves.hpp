@@ -3,6 +3,7 @@
 // points of a spline segment, the plane form of an arc in z = 0, and distances from the origin.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -26,8 +27,13 @@ inline double length(const Point& a) {
     if (d >= 1e-300 && d <= 1e300) return std::sqrt(d);
     return std::hypot(a.x, a.y, a.z);
 }
-// The unit vector along a; a zero vector stays zero.
-Point normalized(const Point& a);
+// The unit vector along a; a zero vector stays zero. Inline: the readings call it for every
+// arc and spline they meet.
+inline Point normalized(const Point& a) {
+    const double l = length(a);
+    if (!(l > 0) || !std::isfinite(l)) return {};
+    return (1.0 / l) * a;
+}
 inline double distance(const Point& a, const Point& b) { return length(a - b); }
 
 // True for the records that are pieces of the outline: lines, arcs and splines.
@@ -72,7 +78,12 @@ Point arc_direction(const Arc& a, double t);
 struct ArcFrame {
     Point u, v;
 };
-ArcFrame arc_frame(const Arc& a);
+inline ArcFrame arc_frame(const Arc& a) {
+    ArcFrame f;
+    f.u = normalized(a.begin_vector);
+    f.v = cross(normalized(a.normal), f.u);
+    return f;
+}
 inline Point arc_point(const Arc& a, const ArcFrame& f, double t) {
     return a.center + a.radius * (std::cos(t) * f.u + std::sin(t) * f.v);
 }
@@ -117,7 +128,12 @@ double reach(const Record& r);
 // sweep, spline segments by their ends and the turning points of x and y.
 struct Box {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    void add(const Point& p);
+    void add(const Point& p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
     void add(const Box& b);
     bool empty() const { return !(x0 <= x1); }
     bool contains(const Box& b) const {

@@ -4,6 +4,7 @@
 #include "dsn/reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -54,18 +55,29 @@ class Cursor {
     std::uint32_t u32() {
         need(4, "a 32-bit value");
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, bytes_.data() + position_, sizeof v);
+        } else {
+            for (int i = 3; i >= 0; --i)
+                v = (v << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
+        }
         position_ += 4;
         return v;
     }
     // A finite double; `what` names the field in the error.
     double real(const char* what) {
         need(8, what);
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i)
-            bits = (bits << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
         double v;
-        std::memcpy(&v, &bits, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's byte order is the machine's: one load, where the loop below would
+            // assemble the value a byte at a time.
+            std::memcpy(&v, bytes_.data() + position_, sizeof v);
+        } else {
+            std::uint64_t bits = 0;
+            for (int i = 7; i >= 0; --i)
+                bits = (bits << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
+            std::memcpy(&v, &bits, sizeof v);
+        }
         if (!std::isfinite(v)) [[unlikely]] {
             not_finite(what);
         }
@@ -111,6 +123,12 @@ class Cursor {
 double length_of(const Point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
 void check_unit(const Point& v, std::size_t offset, const char* what) {
+    // A squared length within the tolerance of 1 puts the length within half of it: such a
+    // vector passes without the square root.
+    const double squared = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (std::fabs(squared - 1.0) <= unit_tolerance) [[likely]] {
+        return;
+    }
     double length = length_of(v);
     if (!(std::fabs(length - 1.0) <= unit_tolerance)) {
         char buffer[128];
