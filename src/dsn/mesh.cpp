@@ -672,7 +672,7 @@ namespace {
 // this thread and to `taken(i, r)` on another, a batch of records at a time. Whatever the two
 // throw, and a record at or beyond the most a mesh reads, leave `usual` false and end the
 // reading; what the reader throws is thrown here, once all three have stopped.
-constexpr std::size_t batch_records = 256, batch_count = 4;
+constexpr std::size_t batch_records = 2048, batch_count = 8;
 
 template <class Joined, class Taken>
 void read_in_three(RecordReader& reader, bool& usual, Joined joined, Taken taken) {
