@@ -672,7 +672,7 @@ namespace {
 // this thread and to `taken(i, r)` on another, a batch of records at a time. Whatever the two
 // throw, and a record at or beyond the most a mesh reads, leave `usual` false and end the
 // reading; what the reader throws is thrown here, once all three have stopped.
-constexpr std::size_t batch_records = 256, batch_count = 4;
+constexpr std::size_t batch_records = 2048, batch_count = 8;
 
 template <class Joined, class Taken>
 void read_in_three(RecordReader& reader, bool& usual, Joined joined, Taken taken) {
@@ -871,20 +871,44 @@ std::optional<Shape> prepare_shape_as_read(RecordReader& reader, std::size_t siz
             return std::pair{first[record], count_of(record)};
         };
         // The pieces keep their numbers in file order: a number only tells one from another.
-        std::vector<std::int32_t> chords;
-        std::size_t points = 0;
+        // The closed chains' pieces one after another, shared among threads in stretches: each
+        // counts its stretch's pieces, then writes their chords where the stretch begins.
+        std::vector<const ChainPiece*> in_ring;
         for (const Chain& chain : chains) {
             if (!chain.closed) continue;
             for (const ChainPiece& cp :
                  std::span<const ChainPiece>(chain_pieces).subspan(chain.first, chain.count)) {
-                const auto [from, count] = pieces_of(cp.record);
-                for (std::uint32_t k = from; k < from + count; ++k) {
-                    chords.push_back(chord_count(by_record[k], s.tolerance));
-                    points += static_cast<std::size_t>(chords.back()) + 1;
-                }
-                if (points > max_mesh_points) return std::nullopt;
+                in_ring.push_back(&cp);
             }
         }
+        const std::size_t cp_count = in_ring.size();
+        const auto threads = static_cast<unsigned>(
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, cp_count / 16384 + 1));
+        std::vector<std::size_t> starts(threads + 1, 0), stretch_points(threads, 0);
+        run_on_threads(threads, [&](unsigned t) {
+            std::size_t n = 0;
+            for (std::size_t c = cp_count * t / threads; c < cp_count * (t + 1) / threads; ++c) {
+                n += pieces_of(in_ring[c]->record).second;
+            }
+            starts[t + 1] = n;
+        });
+        for (unsigned t = 0; t < threads; ++t) starts[t + 1] += starts[t];
+        std::vector<std::int32_t> chords(starts.back());
+        run_on_threads(threads, [&](unsigned t) {
+            std::size_t at = starts[t], n = 0;
+            for (std::size_t c = cp_count * t / threads; c < cp_count * (t + 1) / threads; ++c) {
+                const auto [from, count] = pieces_of(in_ring[c]->record);
+                for (std::uint32_t k = from; k < from + count; ++k) {
+                    chords[at] = chord_count(by_record[k], s.tolerance);
+                    n += static_cast<std::size_t>(chords[at++]) + 1;
+                }
+            }
+            stretch_points[t] = n;
+        });
+        std::vector<const ChainPiece*>().swap(in_ring);
+        std::size_t points = 0;
+        for (std::size_t n : stretch_points) points += n;
+        if (points > max_mesh_points) return std::nullopt;
         s.pieces = std::move(by_record);
         finish_shape(s, chains, chain_pieces, chords, points > held_points, pieces_of);
         return s;
