@@ -37,6 +37,7 @@
 #include "dsn/curves.hpp"
 #include "dsn/mesh_internal.hpp"
 #include "dsn/outline.hpp"
+#include "dsn/parallel.hpp"
 #include "dsn/part_kind.hpp"
 #include "dsn/text_out.hpp"
 
@@ -116,25 +117,6 @@ double wrap_pi(double a) {
 Point rotate(const Point& p, double a) {
     double c = std::cos(a), s = std::sin(a);
     return {c * p.x - s * p.y, s * p.x + c * p.y, 0};
-}
-
-// Runs work(0) .. work(count - 1), each but the first on a thread of its own; one whose thread
-// cannot be started (no room left for its stack) runs on this thread after the first.
-template <class Work>
-void run_on_threads(unsigned count, Work work) {
-    std::vector<unsigned> here;
-    {
-        std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < count; ++t) {
-            try {
-                pool.emplace_back(work, t);
-            } catch (const std::system_error&) {
-                here.push_back(t);
-            }
-        }
-        work(0);
-    }
-    for (unsigned t : here) work(t);
 }
 
 }  // namespace

@@ -77,4 +77,14 @@ void for_each_piece(std::size_t n, std::size_t pieces, const F& f, std::size_t a
     }
 }
 
+// Runs work(0) .. work(count - 1), each but the first on a thread of its own, and returns when
+// all are done; a part whose thread cannot be started runs on the calling thread, and what a part
+// throws is thrown here.
+template <class Work>
+void run_on_threads(std::size_t count, const Work& work) {
+    for_each_piece(count, count, [&work](std::size_t part, std::size_t, std::size_t) {
+        work(static_cast<unsigned>(part));
+    });
+}
+
 }  // namespace dsn
