@@ -1298,11 +1298,7 @@ Pair::Pair(const Drawing& pinion_drawing, const Drawing& gear_drawing)
       gear_shape_(std::make_shared<const Shape>(prepare_shape(gear_drawing))),
       pinion(*pinion_shape_),
       gear(*gear_shape_) {
-    if (pinion.kind != MateKind::external) {
-        throw MeshError(
-            "the pinion must be an external gear: a rack or an internal gear goes second");
-    }
-    kind = gear.kind;
+    take_kind();
 }
 
 Pair::Pair(std::shared_ptr<const Shape> pinion_made, std::shared_ptr<const Shape> gear_made)
@@ -1310,6 +1306,10 @@ Pair::Pair(std::shared_ptr<const Shape> pinion_made, std::shared_ptr<const Shape
       gear_shape_(std::move(gear_made)),
       pinion(*pinion_shape_),
       gear(*gear_shape_) {
+    take_kind();
+}
+
+void Pair::take_kind() {
     if (pinion.kind != MateKind::external) {
         throw MeshError(
             "the pinion must be an external gear: a rack or an internal gear goes second");

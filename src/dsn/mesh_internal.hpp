@@ -256,6 +256,8 @@ class Pair {
                     const Box* fine = nullptr) const;
 
   private:
+    // Refuses a pinion that is not an external gear and takes the kind of the pair from the gear.
+    void take_kind();
     std::shared_ptr<const Shape> pinion_shape_, gear_shape_;
 
   public:
